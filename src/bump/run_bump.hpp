@@ -1,0 +1,13 @@
+// The bump command from the version arithmetic to the end of the git workflow.
+#pragma once
+
+#include <string_view>
+
+#include "common/result.hpp"
+#include "config/config.hpp"
+
+namespace qelm {
+
+Result<void> run_bump(const Config& config, std::string_view target, bool force, bool yes);
+
+}  // namespace qelm

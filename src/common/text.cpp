@@ -1,0 +1,144 @@
+#include "common/text.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf8.h>
+
+#include <vector>
+
+namespace qelm {
+namespace {
+
+constexpr std::string_view replacement = "\xEF\xBF\xBD";
+
+// Length of the well-formed UTF-8 sequence at `i`, or 0 when ill-formed.
+std::size_t sequence_length(std::string_view s, std::size_t i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    std::size_t n = s.size();
+    unsigned char c = p[i];
+    if (c < 0x80) return 1;
+    auto cont = [&](std::size_t k) { return i + k < n && (p[i + k] & 0xC0) == 0x80; };
+    if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (!cont(1) || !cont(2)) return 0;
+        unsigned char c1 = p[i + 1];
+        if (c == 0xE0 && c1 < 0xA0) return 0;  // overlong
+        if (c == 0xED && c1 > 0x9F) return 0;  // surrogate
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (!cont(1) || !cont(2) || !cont(3)) return 0;
+        unsigned char c1 = p[i + 1];
+        if (c == 0xF0 && c1 < 0x90) return 0;  // overlong
+        if (c == 0xF4 && c1 > 0x8F) return 0;  // above U+10FFFF
+        return 4;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        // Fast path over ASCII.
+        if (static_cast<unsigned char>(text[i]) < 0x80) { ++i; continue; }
+        std::size_t len = sequence_length(text, i);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string to_valid_utf8(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t len = sequence_length(text, i);
+        if (len == 0) {
+            result.append(replacement);
+            ++i;
+            // A truncated sequence becomes one replacement character.
+            while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80 &&
+                   sequence_length(text, i) == 0)
+                ++i;
+        } else {
+            result.append(text.substr(i, len));
+            i += len;
+        }
+    }
+    return result;
+}
+
+std::string lower_unicode(std::string_view text) {
+    bool ascii = true;
+    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+        std::string result(text);
+        for (char& c : result)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return result;
+    }
+    std::string valid = to_valid_utf8(text);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t wide_len = 0;
+    u_strFromUTF8(nullptr, 0, &wide_len, valid.data(), static_cast<int32_t>(valid.size()),
+                  &status);
+    std::vector<UChar> wide(static_cast<std::size_t>(wide_len) + 1);
+    status = U_ZERO_ERROR;
+    u_strFromUTF8(wide.data(), wide_len + 1, nullptr, valid.data(),
+                  static_cast<int32_t>(valid.size()), &status);
+    if (U_FAILURE(status)) return valid;
+    std::vector<UChar> lowered(static_cast<std::size_t>(wide_len) * 3 + 1);
+    status = U_ZERO_ERROR;
+    int32_t low_len = u_strToLower(lowered.data(), static_cast<int32_t>(lowered.size()),
+                                   wide.data(), wide_len, "", &status);
+    if (U_FAILURE(status)) return valid;
+    std::string result(static_cast<std::size_t>(low_len) * 3 + 1, '\0');
+    int32_t out_len = 0;
+    status = U_ZERO_ERROR;
+    u_strToUTF8(result.data(), static_cast<int32_t>(result.size()), &out_len, lowered.data(),
+                low_len, &status);
+    if (U_FAILURE(status)) return valid;
+    result.resize(static_cast<std::size_t>(out_len));
+    return result;
+}
+
+std::string trim_unicode(std::string_view text) {
+    std::string valid = to_valid_utf8(text);
+    auto* p = reinterpret_cast<const uint8_t*>(valid.data());
+    int32_t n = static_cast<int32_t>(valid.size());
+    int32_t begin = 0;
+    while (begin < n) {
+        int32_t i = begin;
+        UChar32 c;
+        U8_NEXT(p, i, n, c);
+        if (!u_isUWhiteSpace(c)) break;
+        begin = i;
+    }
+    int32_t end = n;
+    while (end > begin) {
+        int32_t i = end;
+        UChar32 c;
+        U8_PREV(p, 0, i, c);
+        if (!u_isUWhiteSpace(c)) break;
+        end = i;
+    }
+    return valid.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+}
+
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+    std::string result;
+    result.reserve(text.size());
+    std::size_t pos = 0;
+    while (true) {
+        std::size_t hit = text.find(from, pos);
+        if (hit == std::string_view::npos || from.empty()) break;
+        result.append(text.substr(pos, hit - pos));
+        result.append(to);
+        pos = hit + from.size();
+    }
+    result.append(text.substr(pos));
+    return result;
+}
+
+}  // namespace qelm

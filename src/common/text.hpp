@@ -1,0 +1,21 @@
+// Small text helpers shared by the subjects. UTF-8 in, UTF-8 out.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qelm {
+
+// True when `text` is well-formed UTF-8 (no overlongs, no surrogates).
+bool is_valid_utf8(std::string_view text);
+// Replaces every ill-formed sequence by U+FFFD.
+std::string to_valid_utf8(std::string_view text);
+// Full Unicode lower-casing in the root locale (U+0130 -> "i" + U+0307,
+// final sigma). Input must be valid UTF-8; other bytes come back as U+FFFD.
+std::string lower_unicode(std::string_view text);
+// Removes Unicode white space (including line ends) from both ends.
+std::string trim_unicode(std::string_view text);
+// Replaces every occurrence of `from` (non-empty) by `to`, left to right.
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
+
+}  // namespace qelm

@@ -1,0 +1,29 @@
+// Starting outside programs: argv only, found on PATH, never through a shell.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.hpp"
+
+namespace qelm {
+
+// How one run ended.
+struct RunOutcome {
+    bool started = false;      // false: `start_error` holds the OS error text
+    std::string start_error;
+    bool success = false;      // exited with status 0
+    std::string stderr_text;   // captured mode only; raw bytes
+};
+
+// Captured mode: stdin from /dev/null, stdout and stderr collected together.
+RunOutcome run_captured(std::string_view program, const std::vector<std::string>& args);
+// Inherited mode: the child shares the terminal.
+RunOutcome run_inherited(std::string_view program, const std::vector<std::string>& args);
+
+// "Running: git {}" echo, then the captured run, then the error texts.
+Result<void> run_git(const std::vector<std::string>& args);
+bool tool_available(std::string_view program);
+
+}  // namespace qelm
