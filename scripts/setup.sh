@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Prepares a machine to build and test qelm: the Debian packages, Python 3.13,
+# the project's .venv with the Python tools, all idempotent.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(g++ make cmake ninja-build pkg-config git
+          libtomlplusplus-dev nlohmann-json3-dev libicu-dev libgtest-dev libgmock-dev)
+packages+=("$@")
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    if [[ $(id -u) -eq 0 ]]; then
+        echo "setup: installing ${missing[*]}"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq
+        apt-get install -y -qq "${missing[@]}" >/dev/null
+    else
+        echo "setup: missing Debian packages; run as root:" >&2
+        echo "  apt-get install -y ${missing[*]}" >&2
+        exit 1
+    fi
+fi
+
+find_python() {
+    if python3.13 -c 'import sys' >/dev/null 2>&1; then command -v python3.13; return; fi
+    if command -v pyenv >/dev/null 2>&1; then
+        for dir in "$(pyenv root)"/versions/3.13*; do
+            [[ -x $dir/bin/python3.13 ]] && { echo "$dir/bin/python3.13"; return; }
+        done
+    fi
+    return 1
+}
+
+if [[ ! -x .venv/bin/python ]]; then
+    python=$(find_python) || {
+        echo "setup: Python 3.13 not found; install it (apt-get install python3.13, or pyenv install 3.13)" >&2
+        exit 1
+    }
+    echo "setup: creating .venv with $python"
+    "$python" -m venv .venv
+fi
+stamp=.venv/.tools-installed
+if [[ ! -f $stamp || scripts/setup.sh -nt $stamp ]]; then
+    .venv/bin/python -m pip install -q --upgrade pip
+    .venv/bin/python -m pip install -q "scikit-build-core>=0.10" pytest pre-commit
+    touch "$stamp"
+fi

@@ -1,0 +1,26 @@
+// The native qelm command: the same entry as the Python module's cli().
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "common/output.hpp"
+#include "lib/entry.hpp"
+
+int main(int argc, char** argv) {
+    // Like the Python interpreter: a closed pipe is an error on write, not a
+    // signal that kills the process half-way through a bump.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::vector<std::string> args(argv, argv + argc);
+    try {
+        int status = qelm::run_cli(args);
+        qelm::flush_out();
+        return status;
+    } catch (const std::exception& e) {
+        qelm::err(std::string("internal error: ") + e.what() + "\n");
+    } catch (...) {
+        qelm::err("internal error\n");
+    }
+    return 70;  // EX_SOFTWARE: a fault inside qelm, not a failed command
+}

@@ -1,0 +1,115 @@
+// The _qelm extension module: one function, cli(args), over the core's entry.
+// Multi-phase initialisation; no per-module state.
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "common/output.hpp"
+#include "lib/entry.hpp"
+
+namespace {
+
+bool set_type_error(PyObject* item_or_seq, const char* target) {
+    PyErr_Format(PyExc_TypeError, "argument 'args': '%s' object cannot be converted to '%s'",
+                 Py_TYPE(item_or_seq)->tp_name, target);
+    return false;
+}
+
+// One item of args as bytes: the original bytes of an argument that Python
+// decoded with surrogateescape come back unchanged.
+bool item_to_string(PyObject* item, std::string& out) {
+    if (!PyUnicode_Check(item)) return set_type_error(item, "PyString");
+    PyObject* bytes = PyUnicode_EncodeFSDefault(item);
+    if (!bytes) return false;
+    out.assign(PyBytes_AS_STRING(bytes), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes)));
+    Py_DECREF(bytes);
+    return true;
+}
+
+bool args_to_vector(PyObject* seq, std::vector<std::string>& out) {
+    if (PyUnicode_Check(seq)) {
+        PyErr_SetString(PyExc_TypeError, "argument 'args': Can't extract `str` to `Vec`");
+        return false;
+    }
+    if (!PySequence_Check(seq)) return set_type_error(seq, "Sequence");
+    Py_ssize_t n = PySequence_Size(seq);
+    if (n < 0) return false;
+    out.reserve(static_cast<std::size_t>(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject* item = PySequence_GetItem(seq, i);
+        if (!item) return false;
+        std::string text;
+        bool ok = item_to_string(item, text);
+        Py_DECREF(item);
+        if (!ok) return false;
+        out.push_back(std::move(text));
+    }
+    return true;
+}
+
+// Runs the core; a C++ exception becomes RuntimeError, never unwinding
+// through the interpreter.
+PyObject* call_core(const std::vector<std::string>& args) {
+    try {
+        int status = qelm::run_cli(args);
+        if (status == 0) Py_RETURN_NONE;
+        return PyLong_FromLong(status);
+    } catch (const std::exception& e) {
+        try {
+            qelm::flush_out();
+            PyErr_SetString(PyExc_RuntimeError, e.what());
+        } catch (...) {
+            qelm::err("uncaught panic at ffi boundary\n");
+            std::abort();
+        }
+    } catch (...) {
+        PyErr_SetString(PyExc_RuntimeError, "internal fault");
+    }
+    return nullptr;
+}
+
+PyObject* cli(PyObject*, PyObject* args, PyObject* kwargs) {
+    static const char* keywords[] = {"args", nullptr};
+    PyObject* seq = nullptr;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:cli", const_cast<char**>(keywords), &seq))
+        return nullptr;
+    std::vector<std::string> words;
+    if (!args_to_vector(seq, words)) return nullptr;
+    return call_core(words);
+}
+
+PyMethodDef functions[] = {
+    {"cli", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(cli)),
+     METH_VARARGS | METH_KEYWORDS, "cli(args)\n--\n\n"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+int exec_module(PyObject* module) { return PyModule_AddFunctions(module, functions); }
+
+PyModuleDef_Slot slots[] = {
+    {Py_mod_exec, reinterpret_cast<void*>(exec_module)},
+#ifdef Py_mod_gil
+    {Py_mod_gil, Py_MOD_GIL_NOT_USED},
+#endif
+    {0, nullptr},
+};
+
+PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT,
+    "_qelm",  // m_name
+    "",       // m_doc
+    0,        // m_size: no per-module state
+    nullptr,  // m_methods: cli is added by the exec slot
+    slots,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+}  // namespace
+
+PyMODINIT_FUNC PyInit__qelm() { return PyModuleDef_Init(&module_def); }

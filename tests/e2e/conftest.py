@@ -1,0 +1,98 @@
+"""Shared fixtures: the installed commands and throwaway projects."""
+
+import os
+import pathlib
+import subprocess
+import sys
+
+import pytest
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+VENV_BIN = pathlib.Path(sys.executable).parent
+NATIVE = pathlib.Path(os.environ.get("QELM_NATIVE", ROOT / "build" / "native" / "qelm"))
+
+# The console script first, then the native executable: both must behave alike.
+COMMANDS = {
+    "python": [str(VENV_BIN / "qelm")],
+    "native": [str(NATIVE)],
+}
+
+
+def clean_env(extra=None):
+    """An environment that keeps git and the user's settings out of the tests."""
+    env = {
+        "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+        "HOME": os.environ.get("QELM_TEST_HOME", "/nonexistent"),
+        "LANG": "C.UTF-8",
+        "GIT_CONFIG_NOSYSTEM": "1",
+        "GIT_AUTHOR_NAME": "Test",
+        "GIT_AUTHOR_EMAIL": "test@example.com",
+        "GIT_COMMITTER_NAME": "Test",
+        "GIT_COMMITTER_EMAIL": "test@example.com",
+        "GIT_CONFIG_GLOBAL": "/dev/null",
+    }
+    if extra:
+        env.update(extra)
+    return env
+
+
+class Qelm:
+    """One way of starting qelm; call it like a function."""
+
+    def __init__(self, name, argv):
+        self.name = name
+        self.argv = argv
+
+    def __call__(self, *args, cwd, env=None, stdin=subprocess.DEVNULL, timeout=60):
+        return subprocess.run(
+            self.argv + [str(a) for a in args],
+            cwd=cwd,
+            env=clean_env(env),
+            stdin=stdin,
+            capture_output=True,
+            timeout=timeout,
+        )
+
+    def __repr__(self):
+        return f"Qelm({self.name})"
+
+
+@pytest.fixture(params=list(COMMANDS), ids=list(COMMANDS))
+def qelm(request):
+    """Each test using this runs once per command: the Python one, then the native one."""
+    return Qelm(request.param, COMMANDS[request.param])
+
+
+@pytest.fixture
+def project(tmp_path):
+    """A temporary project directory with a small writer: project.write(name, text)."""
+    return Project(tmp_path)
+
+
+class Project:
+    def __init__(self, path):
+        self.path = path
+
+    def write(self, name, text, mode="w"):
+        target = self.path / name
+        target.parent.mkdir(parents=True, exist_ok=True)
+        if isinstance(text, bytes):
+            target.write_bytes(text)
+        else:
+            target.write_text(text, newline="")
+        return target
+
+    def read(self, name):
+        return (self.path / name).read_text(newline="")
+
+    def git(self, *args, cwd=None):
+        return subprocess.run(
+            ["git", *args], cwd=cwd or self.path, env=clean_env(),
+            capture_output=True, text=True, check=True,
+        ).stdout
+
+    def __truediv__(self, other):
+        return self.path / other
+
+    def __fspath__(self):
+        return str(self.path)

@@ -1,0 +1,155 @@
+#include "lib/cli.hpp"
+
+#include <gtest/gtest.h>
+
+namespace qelm {
+namespace {
+
+using Args = std::vector<std::string>;
+
+ParserExit exit_of(const Args& args) {
+    auto parsed = parse_command_line(args);
+    EXPECT_TRUE(std::holds_alternative<ParserExit>(parsed));
+    if (auto* e = std::get_if<ParserExit>(&parsed)) return *e;
+    return {};
+}
+
+BumpCommand bump_of(const Args& args) {
+    auto parsed = parse_command_line(args);
+    auto* command = std::get_if<CliCommand>(&parsed);
+    EXPECT_NE(command, nullptr);
+    if (!command) return {};
+    auto* bump = std::get_if<BumpCommand>(command);
+    EXPECT_NE(bump, nullptr);
+    return bump ? *bump : BumpCommand{};
+}
+
+const std::string program_help =
+    "A version management tool\n"
+    "\n"
+    "Usage: qelm <COMMAND>\n"
+    "\n"
+    "Commands:\n"
+    "  current  Show current version\n"
+    "  config   Show full config\n"
+    "  bump     Bump version\n"
+    "  help     Print this message or the help of the given subcommand(s)\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     Print help\n"
+    "  -V, --version  Print version\n";
+
+const std::string bump_help =
+    "Bump version\n"
+    "\n"
+    "Usage: qelm bump [OPTIONS] [TARGET]\n"
+    "\n"
+    "Arguments:\n"
+    "  [TARGET]  Version component (major, minor, patch) or explicit version (e.g. 1.2.3) "
+    "[default: patch]\n"
+    "\n"
+    "Options:\n"
+    "  -f, --force  Force git operations (tag, push)\n"
+    "  -y, --yes    Skip interactive TUI and apply all changes\n"
+    "  -h, --help   Print help\n";
+
+TEST(CommandLine, HelpAndVersionGoToStandardOutputWithStatusZero) {
+    struct Case { const char* name; Args args; std::string text; };
+    const Case cases[] = {
+        {"long_help", {"qelm", "--help"}, program_help},
+        {"short_help", {"/usr/bin/qelm", "-h"}, program_help},
+        {"help_subcommand", {"qelm", "help"}, program_help},
+        {"bump_help", {"qelm", "bump", "--help"}, bump_help},
+        {"help_bump", {"qelm", "help", "bump"}, bump_help},
+        {"bump_help_after_switch", {"qelm", "bump", "-fh"}, bump_help},
+        {"current_help", {"qelm", "current", "-h"},
+         "Show current version\n\nUsage: qelm current\n\nOptions:\n  -h, --help  Print help\n"},
+        {"config_help", {"qelm", "help", "config"},
+         "Show full config\n\nUsage: qelm config\n\nOptions:\n  -h, --help  Print help\n"},
+        {"version", {"qelm", "--version"}, "qelm 0.1.6\n"},
+        {"short_version", {"./bin/qelm", "-V", "current"}, "qelm 0.1.6\n"},
+        {"windows_path", {"C:\\tools\\qelm.exe", "-V"}, "qelm.exe 0.1.6\n"},
+    };
+    for (const auto& c : cases) {
+        ParserExit e = exit_of(c.args);
+        EXPECT_EQ(e.text, c.text) << c.name;
+        EXPECT_FALSE(e.to_stderr) << c.name;
+        EXPECT_EQ(e.status, 0) << c.name;
+    }
+}
+
+TEST(CommandLine, NoWordsShowHelpOnStandardErrorWithStatusTwo) {
+    for (const Args& args : {Args{"qelm"}, Args{}}) {
+        ParserExit e = exit_of(args);
+        EXPECT_EQ(e.text, program_help);
+        EXPECT_TRUE(e.to_stderr);
+        EXPECT_EQ(e.status, 2);
+    }
+}
+
+TEST(CommandLine, ParseErrorsNameTheProblemShowUsageAndHint) {
+    struct Case { const char* name; Args args; std::string text; };
+    const std::string hint = "\n\nFor more information, try '--help'.\n";
+    const Case cases[] = {
+        {"unknown_subcommand", {"qelm", "bogus"},
+         "error: unrecognized subcommand 'bogus'\n\nUsage: qelm <COMMAND>" + hint},
+        {"unknown_option", {"qelm", "bump", "-x"},
+         "error: unexpected argument '-x' found\n\n  tip: to pass '-x' as a value, use '-- -x'\n"
+         "\nUsage: qelm bump [OPTIONS] [TARGET]" + hint},
+        {"negative_number_is_an_option", {"qelm", "bump", "-1"},
+         "error: unexpected argument '-1' found\n\n  tip: to pass '-1' as a value, use '-- -1'\n"
+         "\nUsage: qelm bump [OPTIONS] [TARGET]" + hint},
+        {"value_for_switch", {"qelm", "bump", "--yes=1"},
+         "error: unexpected value '1' for '--yes' found; no more were expected\n\n"
+         "Usage: qelm bump [OPTIONS] [TARGET]" + hint},
+        {"extra_word", {"qelm", "bump", "minor", "major"},
+         "error: unexpected argument 'major' found\n\nUsage: qelm bump [OPTIONS] [TARGET]" + hint},
+        {"subcommand_has_no_version", {"qelm", "current", "--version"},
+         "error: unexpected argument '--version' found\n\nUsage: qelm current" + hint},
+        {"config_takes_no_word", {"qelm", "config", "x"},
+         "error: unexpected argument 'x' found\n\nUsage: qelm config" + hint},
+        {"missing_subcommand", {"qelm", "--"},
+         "error: 'qelm' requires a subcommand but one was not provided\n\nUsage: qelm <COMMAND>" + hint},
+        {"unknown_top_option", {"qelm", "--verbose"},
+         "error: unexpected argument '--verbose' found\n\nUsage: qelm <COMMAND>" + hint},
+        {"help_for_unknown", {"qelm", "help", "nope"},
+         "error: unrecognized subcommand 'nope'\n\nUsage: qelm help [COMMAND]..." + hint},
+    };
+    for (const auto& c : cases) {
+        ParserExit e = exit_of(c.args);
+        EXPECT_EQ(e.text, c.text) << c.name;
+        EXPECT_TRUE(e.to_stderr) << c.name;
+        EXPECT_EQ(e.status, 2) << c.name;
+    }
+}
+
+TEST(CommandLine, BumpWordsAndSwitches) {
+    struct Case { const char* name; Args args; std::string target; bool force; bool yes; };
+    const Case cases[] = {
+        {"defaults", {"qelm", "bump"}, "patch", false, false},
+        {"combined_switches", {"qelm", "bump", "-fy", "minor"}, "minor", true, true},
+        {"long_switches_after_target", {"qelm", "bump", "2.0.0", "--yes", "--force"}, "2.0.0", true, true},
+        {"double_dash_ends_options", {"qelm", "bump", "--", "-x"}, "-x", false, false},
+        {"lone_hyphen_is_a_word", {"qelm", "bump", "-"}, "-", false, false},
+        {"any_text", {"qelm", "bump", " Major"}, " Major", false, false},
+        {"empty_text", {"qelm", "bump", ""}, "", false, false},
+    };
+    for (const auto& c : cases) {
+        BumpCommand b = bump_of(c.args);
+        EXPECT_EQ(b.target, c.target) << c.name;
+        EXPECT_EQ(b.force, c.force) << c.name;
+        EXPECT_EQ(b.yes, c.yes) << c.name;
+    }
+}
+
+TEST(CommandLine, PlainSubcommands) {
+    auto current = parse_command_line({"qelm", "current"});
+    ASSERT_TRUE(std::holds_alternative<CliCommand>(current));
+    EXPECT_TRUE(std::holds_alternative<CurrentCommand>(std::get<CliCommand>(current)));
+    auto config = parse_command_line({"qelm", "config"});
+    ASSERT_TRUE(std::holds_alternative<CliCommand>(config));
+    EXPECT_TRUE(std::holds_alternative<ConfigCommand>(std::get<CliCommand>(config)));
+}
+
+}  // namespace
+}  // namespace qelm
