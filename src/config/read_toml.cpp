@@ -1,0 +1,65 @@
+// Reading the configuration from TOML (version 1.1.0 of the language).
+#include <toml++/toml.h>
+
+#include "config/manifest.hpp"
+#include "config/read.hpp"
+#include "config/record_reader.hpp"
+#include "config/toml_depth.hpp"
+
+namespace qelm {
+namespace {
+
+struct TomlView {
+    const toml::node* node;
+
+    bool is_null() const { return false; }
+    bool is_table() const { return node->is_table(); }
+    bool is_array() const { return node->is_array(); }
+    const std::string* text() const {
+        const auto* s = node->as_string();
+        return s ? &s->get() : nullptr;
+    }
+    std::optional<std::uint64_t> unsigned_integer() const {
+        const auto* n = node->as_integer();
+        if (!n || n->get() < 0) return std::nullopt;
+        return static_cast<std::uint64_t>(n->get());
+    }
+    std::optional<TomlView> get(std::string_view key) const {
+        const toml::node* child = node->as_table()->get(key);
+        if (!child) return std::nullopt;
+        return TomlView{child};
+    }
+    std::vector<TomlView> elements() const {
+        std::vector<TomlView> list;
+        for (const toml::node& element : *node->as_array()) list.push_back(TomlView{&element});
+        return list;
+    }
+};
+
+Result<toml::table> parse_toml(std::string_view text) {
+    if (!toml_depth_within(text)) return fail("nested too deeply");
+    try {
+        return toml::parse(text);
+    } catch (const toml::parse_error& e) {
+        return fail(std::string(e.description()));
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+}
+
+}  // namespace
+
+Result<Config> config_from_toml_text(std::string_view text) {
+    auto table = parse_toml(text);
+    if (!table) return fail(table.error());
+    return record::to_config(TomlView{&*table});
+}
+
+std::optional<Config> config_from_toml_manifest(std::string_view text, KeyPath config_keys,
+                                                KeyPath version_keys) {
+    auto table = parse_toml(text);
+    if (!table) return std::nullopt;
+    return record::from_manifest(TomlView{&*table}, config_keys, version_keys);
+}
+
+}  // namespace qelm
