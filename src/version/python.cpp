@@ -1,0 +1,92 @@
+// Flavour `python`: [epoch!]release[pre-release][.post][.dev][+local], checked
+// on the lower-cased text; every message quotes the lower-cased text.
+#include <algorithm>
+
+#include "common/text.hpp"
+#include "version/component.hpp"
+#include "version/flavours.hpp"
+#include "version/marker.hpp"
+
+namespace qelm {
+namespace {
+
+constexpr auto npos = std::string_view::npos;
+
+// Removes `prefix` from the front of `text` when it is there.
+bool skip(std::string_view& text, std::string_view prefix) {
+    if (!text.starts_with(prefix)) return false;
+    text.remove_prefix(prefix.size());
+    return true;
+}
+
+void skip_digits(std::string_view& text) { text.remove_prefix(digit_run(text)); }
+
+// The long tags are tried before the one-letter ones.
+void skip_pre_release(std::string_view& text) {
+    for (std::string_view tag : {"alpha", "beta", "preview", "rc", "a", "b", "c"}) {
+        if (skip(text, tag)) {
+            skip_digits(text);
+            return;
+        }
+    }
+}
+
+// "post" or "dev", with or without a leading ".", repeated words skipped as
+// one, then the number.
+void skip_release_stage(std::string_view& text, std::string_view word) {
+    std::string_view rest = text;
+    skip(rest, ".");
+    if (!rest.starts_with(word)) return;
+    while (skip(rest, word)) {
+    }
+    skip_digits(rest);
+    text = rest;
+}
+
+// Where the suffix starts: the earliest counting pre-release marker, or the
+// first ".post" or ".dev" wherever it stands; the end when there is none.
+std::size_t suffix_start(std::string_view text) {
+    std::size_t start =
+        earliest_counting(text, {"alpha", "beta", "preview", "rc", "a", "b", "c"})
+            .value_or(text.size());
+    for (std::string_view marker : {".post", ".dev"}) start = std::min(start, text.find(marker));
+    return start;
+}
+
+bool is_local_label(std::string_view text) { return every_piece(text, is_ascii_alnum); }
+
+bool is_release(std::string_view text) { return every_piece(text, is_ascii_digit); }
+
+}  // namespace
+
+Result<void> validate_python(std::string_view version) {
+    if (version.empty()) return fail(std::string(empty_version_message));
+    const std::string lowered = lower_unicode(version);
+    std::string_view text = lowered;
+
+    if (auto bang = text.find('!'); bang != npos) {
+        std::string_view epoch = text.substr(0, bang);
+        if (!all_chars(epoch, is_ascii_digit)) return fail("Invalid epoch: " + std::string(epoch));
+        text.remove_prefix(bang + 1);
+    }
+
+    if (auto plus = text.find('+'); plus != npos) {
+        std::string_view local = text.substr(plus + 1);
+        if (!is_local_label(local)) return fail("Invalid local version: " + std::string(local));
+        text = text.substr(0, plus);
+    }
+    if (text.empty()) return fail(std::string(empty_version_message));
+
+    std::size_t start = suffix_start(text);
+    std::string_view release = text.substr(0, start);
+    if (!is_release(release)) return fail("Invalid release version: " + std::string(release));
+
+    std::string_view suffix = text.substr(start);
+    skip_pre_release(suffix);
+    skip_release_stage(suffix, "post");
+    skip_release_stage(suffix, "dev");
+    if (!suffix.empty()) return fail("Invalid version suffix: " + std::string(suffix));
+    return {};
+}
+
+}  // namespace qelm
