@@ -22,6 +22,8 @@ struct Row {
 
 const std::nullopt_t valid = std::nullopt;
 
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
 class ValidateVersion : public ::testing::TestWithParam<Row> {};
 
 TEST_P(ValidateVersion, GivesTheFirstFailingChecksMessage) {
