@@ -1,0 +1,67 @@
+// The line rule shared by the reader and the writer: lines end at a line feed;
+// a carriage return right before a line feed is not part of its line; a line
+// feed at the very end starts no further line; a lone carriage return stays.
+// Everything works on offsets into one buffer, so no line is copied until it
+// is wanted.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qelm {
+
+// One line of a buffer: [begin, end) is its text, `next` the start of the
+// line after it (the buffer's size for the last line).
+struct LineSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t next = 0;
+};
+
+// The line starting at `begin` (< text.size()).
+LineSpan line_at(std::string_view text, std::size_t begin);
+// The start of the line holding the byte at `pos`.
+std::size_t line_start(std::string_view text, std::size_t pos);
+// The start of the line before the one starting at `begin` (> 0).
+std::size_t previous_line_start(std::string_view text, std::size_t begin);
+
+inline std::string_view line_text(std::string_view text, const LineSpan& line) {
+    return text.substr(line.begin, line.end - line.begin);
+}
+
+// Every line, in order. An empty text has no lines.
+std::vector<std::string_view> split_lines(std::string_view text);
+
+// A line holding the searched text: its 0-based index and its span.
+struct LineMatch {
+    std::size_t index = 0;
+    LineSpan line;
+
+    bool operator==(const LineMatch&) const = default;
+};
+
+// Every line containing `needle` (non-empty) as a plain substring, in order,
+// each once. Linear in the text's size; nothing is copied.
+std::vector<LineMatch> find_matching_lines(std::string_view text, std::string_view needle);
+
+// Up to `count` lines just before the line starting at `begin`, in file order.
+std::vector<std::string_view> lines_before(std::string_view text, std::size_t begin,
+                                           std::size_t count);
+// Up to `count` lines starting at `next` (the start of the line after the
+// one of interest), in file order.
+std::vector<std::string_view> lines_after(std::string_view text, std::size_t next,
+                                          std::size_t count);
+
+// One line to put in place of line `index`.
+using LineReplacement = std::pair<std::size_t, std::string_view>;
+
+// The lines of `text` joined with "\n", the lines named in `replacements`
+// (ascending by index; for an index named twice the later one counts; indices
+// past the end are ignored) put in place, and a final "\n" when `text` ends
+// with one.
+std::string replace_lines(std::string_view text, const std::vector<LineReplacement>& replacements);
+
+}  // namespace qelm

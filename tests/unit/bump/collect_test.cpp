@@ -1,0 +1,226 @@
+#include "bump/collect.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "file_fixture.hpp"
+
+namespace qelm {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+using bump_test::Project;
+using bump_test::write_file;
+
+using Texts = std::vector<std::string>;
+
+Config config_with(std::vector<FileConfig> files, std::optional<std::uint64_t> context = {}) {
+    Config config;
+    config.current_version = "1.2.3";
+    config.context_lines = context;
+    config.file = std::move(files);
+    return config;
+}
+
+Change change_at(const fs::path& file, std::size_t index, std::string old_line,
+                 std::string new_line, Texts before, Texts after) {
+    return Change{file, std::move(old_line), std::move(new_line), std::move(before),
+                  std::move(after), index, true};
+}
+
+// The error text of a collection expected to fail.
+std::string collect_error(const Config& config, const fs::path& root,
+                          std::string_view current = "1.2.3", std::string_view next = "1.3.0") {
+    auto result = collect_changes(config, root, current, next);
+    if (result) return "succeeded with " + std::to_string(result->size()) + " change(s)";
+    return result.error();
+}
+
+TEST(CollectChanges, OneChangePerMatchingLine) {
+    Project project;
+    write_file(project / "pyproject.toml",
+               "name = \"demo\"\n"
+               "version = \"1.2.3\"\n"
+               "dep = \"11.2.3\"\n"
+               "twice 1.2.3 1.2.3\n"
+               "other 1.2.30\n"
+               "end\n");
+    auto changes = collect_changes(config_with({{"pyproject.toml", {}}}, 1), project.root(),
+                                   "1.2.3", "1.3.0");
+    ASSERT_TRUE(changes) << changes.error();
+    fs::path file = project / "pyproject.toml";
+    EXPECT_THAT(*changes,
+                ElementsAre(change_at(file, 1, "version = \"1.2.3\"", "version = \"1.3.0\"",
+                                      {"name = \"demo\""}, {"dep = \"11.2.3\""}),
+                            change_at(file, 2, "dep = \"11.2.3\"", "dep = \"11.3.0\"",
+                                      {"version = \"1.2.3\""}, {"twice 1.2.3 1.2.3"}),
+                            change_at(file, 3, "twice 1.2.3 1.2.3", "twice 1.3.0 1.3.0",
+                                      {"dep = \"11.2.3\""}, {"other 1.2.30"}),
+                            change_at(file, 4, "other 1.2.30", "other 1.3.00",
+                                      {"twice 1.2.3 1.2.3"}, {"end"})));
+}
+
+TEST(CollectChanges, OccurrencesReplacedLeftToRightWithoutOverlap) {
+    Project project;
+    write_file(project / "v.txt", "aaa\naaaa\nab\n");
+    auto changes =
+        collect_changes(config_with({{"v.txt", {}}}, 0), project.root(), "aa", "b");
+    ASSERT_TRUE(changes) << changes.error();
+    ASSERT_EQ(changes->size(), 2u);
+    EXPECT_EQ((*changes)[0].new_line, "ba");
+    EXPECT_EQ((*changes)[1].new_line, "bb");
+}
+
+TEST(CollectChanges, ContextStopsAtTheEdges) {
+    Project project;
+    write_file(project / "v.txt", "1.2.3 first\nl1\nl2 1.2.3\nl3\nl4\nl5\n1.2.3 last\n");
+    struct Case {
+        std::optional<std::uint64_t> context;
+        std::size_t index;
+        Texts before;
+        Texts after;
+    };
+    const Case cases[] = {
+        {std::nullopt, 0, {}, {"l1", "l2 1.2.3", "l3"}},  // three by default
+        {std::nullopt, 2, {"1.2.3 first", "l1"}, {"l3", "l4", "l5"}},
+        {std::nullopt, 6, {"l3", "l4", "l5"}, {}},
+        {0, 2, {}, {}},
+        {10, 2, {"1.2.3 first", "l1"}, {"l3", "l4", "l5", "1.2.3 last"}},
+    };
+    for (const Case& c : cases) {
+        auto changes = collect_changes(config_with({{"v.txt", {}}}, c.context), project.root(),
+                                       "1.2.3", "2.0.0");
+        ASSERT_TRUE(changes) << changes.error();
+        const Change* found = nullptr;
+        for (const Change& change : *changes)
+            if (change.line_index == c.index) found = &change;
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->context_before, c.before) << "line " << c.index;
+        EXPECT_EQ(found->context_after, c.after) << "line " << c.index;
+    }
+}
+
+TEST(CollectChanges, CrlfAndNoFinalLineFeed) {
+    Project project;
+    write_file(project / "v.txt", "a\r\nv 1.2.3\r\nb\rc\r\nlast 1.2.3");
+    auto changes =
+        collect_changes(config_with({{"v.txt", {}}}, 1), project.root(), "1.2.3", "1.2.4");
+    ASSERT_TRUE(changes) << changes.error();
+    fs::path file = project / "v.txt";
+    EXPECT_THAT(*changes, ElementsAre(change_at(file, 1, "v 1.2.3", "v 1.2.4", {"a"}, {"b\rc"}),
+                                      change_at(file, 3, "last 1.2.3", "last 1.2.4", {"b\rc"},
+                                                {})));
+}
+
+TEST(CollectChanges, EntriesInConfiguredOrderEachTime) {
+    Project project;
+    write_file(project / "b.txt", "1.2.3\n");
+    write_file(project / "sub/a.txt", "x\n1.2.3\n");
+    fs::path absolute = project / "b.txt";
+    auto changes = collect_changes(
+        config_with({{"b.txt", {}}, {"sub/a.txt", {}}, {absolute, FileKind::semver}}, 0),
+        project.root(), "1.2.3", "1.2.4");
+    ASSERT_TRUE(changes) << changes.error();
+    ASSERT_EQ(changes->size(), 3u);
+    EXPECT_EQ((*changes)[0].file, project / "b.txt");
+    EXPECT_EQ((*changes)[1].file, project / "sub/a.txt");
+    EXPECT_EQ((*changes)[1].line_index, 1u);
+    EXPECT_EQ((*changes)[2], (*changes)[0]);  // listed twice, collected twice
+}
+
+TEST(CollectChanges, NoFilesNoChanges) {
+    Project project;
+    auto changes = collect_changes(config_with({}), project.root(), "1.2.3", "1.2.4");
+    ASSERT_TRUE(changes);
+    EXPECT_THAT(*changes, IsEmpty());
+}
+
+TEST(CollectChangesErrors, MissingFiles) {
+    Project project;
+    fs::create_symlink("gone.txt", project / "dangling.txt");
+    EXPECT_EQ(collect_error(config_with({{"missing/x.txt", {}}}), project.root()),
+              "File not found: \x1b[1;34mmissing/\x1b[35mx.txt\x1b[0m");
+    EXPECT_EQ(collect_error(config_with({{"dangling.txt", {}}}), project.root()),
+              "File not found: \x1b[1;35mdangling.txt\x1b[0m");
+}
+
+TEST(CollectChangesErrors, UnreadableFiles) {
+    Project project;
+    fs::create_directory(project / "dir");
+    write_file(project / "bad.txt", "1.2.3 \xC3\x28\n");
+    ASSERT_EQ(::mkfifo((project / "pipe").c_str(), 0644), 0);
+    std::string root = project.root().string();
+
+    EXPECT_EQ(collect_error(config_with({{"dir", {}}}), project.root()),
+              "Failed to read " + root + "/dir: Is a directory");
+    EXPECT_EQ(collect_error(config_with({{"bad.txt", {}}}), project.root()),
+              "Failed to read " + root + "/bad.txt: stream did not contain valid UTF-8");
+    ::alarm(10);  // a read that waits for a writer ends the test run
+    EXPECT_EQ(collect_error(config_with({{"pipe", {}}}), project.root()),
+              "Failed to read " + root + "/pipe: Not a regular file");
+    ::alarm(0);
+}
+
+TEST(CollectChangesErrors, FileWithoutPermission) {
+    Project project;
+    write_file(project / "secret.txt", "1.2.3\n");
+    fs::permissions(project / "secret.txt", fs::perms::none);
+    // Root reads anything, so the collection runs in a child without it.
+    std::string error = bump_test::in_child(bump_test::drop_root, [&] {
+        return collect_error(config_with({{"secret.txt", {}}}), project.root());
+    });
+    EXPECT_EQ(error, "Failed to read " + project.root().string() + "/secret.txt: Permission denied");
+}
+
+TEST(CollectChangesErrors, VersionNotFound) {
+    Project project;
+    write_file(project / "a.txt", "1.2.4\n1.2\n");
+    write_file(project / "empty.txt", "");
+    write_file(project / "docs/b.txt", "1.2.3\r\n");
+    EXPECT_EQ(collect_error(config_with({{"a.txt", {}}}), project.root()),
+              "Version '1.2.3' not found in \x1b[1;35ma.txt\x1b[0m");
+    EXPECT_EQ(collect_error(config_with({{"empty.txt", {}}}), project.root()),
+              "Version '1.2.3' not found in \x1b[1;35mempty.txt\x1b[0m");
+    // A line never holds the carriage return of its CRLF ending.
+    EXPECT_EQ(collect_error(config_with({{"docs/b.txt", {}}}), project.root(), "1.2.3\r"),
+              "Version '1.2.3\r' not found in \x1b[1;34mdocs/\x1b[35mb.txt\x1b[0m");
+    // The empty text would be in every line; it locates nothing.
+    EXPECT_EQ(collect_error(config_with({{"a.txt", {}}}), project.root(), "", "1.0.0"),
+              "Version '' not found in \x1b[1;35ma.txt\x1b[0m");
+}
+
+TEST(CollectChangesErrors, VersionsCheckedBeforeReading) {
+    Project project;
+    fs::create_directory(project / "dir");
+    Config config = config_with({{"dir", FileKind::semver}});
+    EXPECT_THAT(collect_error(config, project.root(), "1.2", "1.3.0"),
+                StartsWith("Invalid version '1.2' for file 'dir' (kind: Semver): "));
+    EXPECT_THAT(collect_error(config, project.root(), "1.2.3", "1.3"),
+                StartsWith("Invalid version '1.3' for file 'dir' (kind: Semver): "));
+    EXPECT_THAT(collect_error(config, project.root(), "1", "2"),
+                StartsWith("Invalid version '1' for file 'dir' (kind: Semver): "));
+    // The existence check comes first of all.
+    EXPECT_EQ(collect_error(config_with({{"nope", FileKind::semver}}), project.root(), "1", "2"),
+              "File not found: \x1b[1;35mnope\x1b[0m");
+}
+
+TEST(CollectChangesErrors, FirstFailureEndsTheCollection) {
+    Project project;
+    write_file(project / "good.txt", "1.2.3\n");
+    write_file(project / "bad.txt", "nothing\n");
+    EXPECT_EQ(collect_error(config_with({{"good.txt", {}}, {"bad.txt", {}}, {"gone", {}}}),
+                            project.root()),
+              "Version '1.2.3' not found in \x1b[1;35mbad.txt\x1b[0m");
+}
+
+}  // namespace
+}  // namespace qelm

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "bump/collect.hpp"
+#include "config/discovery.hpp"
+#include "file_fixture.hpp"
+
+namespace qelm {
+namespace {
+
+namespace fs = std::filesystem;
+using bump_test::InDirectory;
+using bump_test::Project;
+using bump_test::TempDir;
+
+TEST(DisplayPath, RelativeToTheProjectRoot) {
+    Project project;
+    EXPECT_EQ(display_path(project / "pyproject.toml"), "\x1b[1;35mpyproject.toml\x1b[0m");
+    EXPECT_EQ(display_path(project / "src/pkg/__init__.py"),
+              "\x1b[1;34msrc/pkg/\x1b[35m__init__.py\x1b[0m");
+    EXPECT_EQ(display_path(project / "a/../b.txt"), "\x1b[1;34ma/../\x1b[35mb.txt\x1b[0m");
+}
+
+TEST(DisplayPath, OutsideTheRootUnchanged) {
+    Project project;
+    // A sibling whose name merely starts with the root's name is outside.
+    fs::path sibling = project.root().string() + "x/f.txt";
+    EXPECT_EQ(display_path(sibling),
+              "\x1b[1;34m" + sibling.parent_path().string() + "/\x1b[35mf.txt\x1b[0m");
+    EXPECT_EQ(display_path("/etc/hosts"), "\x1b[1;34m/etc/\x1b[35mhosts\x1b[0m");
+    EXPECT_EQ(display_path("notes.txt"), "\x1b[1;35mnotes.txt\x1b[0m");
+    EXPECT_EQ(display_path("docs/notes.txt"), "\x1b[1;34mdocs/\x1b[35mnotes.txt\x1b[0m");
+}
+
+TEST(DisplayPath, FollowsTheCurrentDirectory) {
+    TempDir outer;
+    fs::create_directories(outer / "inner/.git");
+    bump_test::write_file(outer / "qelm.toml", "");
+    fs::path file = outer / "inner/v.txt";
+    {
+        InDirectory cwd(outer / "inner");
+        EXPECT_EQ(display_path(file), "\x1b[1;35mv.txt\x1b[0m");
+    }
+    {
+        InDirectory cwd(outer.path());  // no .git here: the qelm.toml fixes the root
+        EXPECT_EQ(display_path(file), "\x1b[1;34minner/\x1b[35mv.txt\x1b[0m");
+    }
+}
+
+TEST(DisplayPath, WithoutAnyRoot) {
+    TempDir bare;
+    InDirectory cwd(bare.path());
+    if (find_project_root()) GTEST_SKIP() << "a directory above /tmp marks a project";
+    fs::path file = bare / "v.txt";
+    EXPECT_EQ(display_path(file),
+              "\x1b[1;34m" + bare.path().string() + "/\x1b[35mv.txt\x1b[0m");
+}
+
+TEST(DisplayPath, ReplacesBytesThatAreNotUtf8) {
+    Project project;
+    EXPECT_EQ(display_path(project / "d\xff/f\xfe.txt"),
+              "\x1b[1;34md\xEF\xBF\xBD/\x1b[35mf\xEF\xBF\xBD.txt\x1b[0m");
+}
+
+}  // namespace
+}  // namespace qelm
