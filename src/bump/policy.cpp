@@ -1,0 +1,37 @@
+#include "bump/policy.hpp"
+
+#include "cast/cast.hpp"
+#include "version/validate.hpp"
+
+namespace qelm {
+namespace {
+
+std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// " for file '{src}' (kind: {Flavour}): {reason}"
+std::string for_file(const std::filesystem::path& src, FileKind kind, std::string_view reason) {
+    return " for file " + in_quotes(src.string()) + " (kind: " + std::string(flavour_name(kind)) +
+           "): " + std::string(reason);
+}
+
+}  // namespace
+
+Result<std::string> validate_or_cast(std::string_view version, FileKind kind,
+                                     OnInvalidVersion policy,
+                                     const std::filesystem::path& src) {
+    auto valid = validate_version(version, kind);
+    if (valid) return std::string(version);  // a valid text is never cast
+    if (policy == OnInvalidVersion::error)
+        return fail("Invalid version " + in_quotes(version) + for_file(src, kind, valid.error()));
+
+    auto cast = cast_version(version, kind);
+    if (!cast)
+        return fail("Cannot cast version " + in_quotes(version) + for_file(src, kind, cast.error()));
+    auto recheck = validate_version(*cast, kind);
+    if (!recheck)
+        return fail("Casted version " + in_quotes(*cast) + " is still invalid" +
+                    for_file(src, kind, recheck.error()));
+    return cast;
+}
+
+}  // namespace qelm
