@@ -1,0 +1,76 @@
+#include "tui/glyphs.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+
+namespace qelm::tui {
+namespace {
+
+constexpr char32_t replacement = 0xFFFD;
+
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+// Decodes the code point at the front of `text` and removes it. Ill-formed
+// bytes (a maximal ill-formed part at a time) and control characters come
+// back as U+FFFD.
+char32_t take_code_point(std::string_view& text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    int32_t length = static_cast<int32_t>(std::min<std::size_t>(text.size(), 4));
+    int32_t i = 0;
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    text.remove_prefix(static_cast<std::size_t>(i));
+    if (c < 0 || is_control(static_cast<char32_t>(c))) return replacement;
+    return static_cast<char32_t>(c);
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    char buffer[4];
+    int32_t i = 0;
+    UBool error = false;
+    U8_APPEND(reinterpret_cast<std::uint8_t*>(buffer), i, 4, static_cast<UChar32>(c), error);
+    (void)error;  // c is always a valid scalar value here
+    out.append(buffer, static_cast<std::size_t>(i));
+}
+
+}  // namespace
+
+int code_point_width(char32_t c) {
+    auto cp = static_cast<UChar32>(c);
+    auto category = u_charType(cp);
+    if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_FORMAT_CHAR ||
+        u_hasBinaryProperty(cp, UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
+        return 0;
+    auto east_asian = u_getIntPropertyValue(cp, UCHAR_EAST_ASIAN_WIDTH);
+    return east_asian == U_EA_WIDE || east_asian == U_EA_FULLWIDTH ? 2 : 1;
+}
+
+bool is_break_space(char32_t c) { return u_isWhitespace(static_cast<UChar32>(c)); }
+
+char32_t first_code_point(std::string_view text) {
+    return text.empty() ? replacement : take_code_point(text);
+}
+
+std::optional<Glyph> GlyphReader::next() {
+    if (text_.empty()) return std::nullopt;
+    Glyph glyph;
+    char32_t base = take_code_point(text_);
+    glyph.width = code_point_width(base);
+    if (glyph.width == 0) {  // a mark without a base character
+        glyph.text = " ";
+        glyph.width = 1;
+    }
+    append_utf8(glyph.text, base);
+    while (!text_.empty()) {
+        std::string_view rest = text_;
+        char32_t mark = take_code_point(rest);
+        if (code_point_width(mark) != 0) break;
+        append_utf8(glyph.text, mark);
+        text_ = rest;
+    }
+    return glyph;
+}
+
+}  // namespace qelm::tui

@@ -1,0 +1,146 @@
+#include "tui/keys.hpp"
+
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace qelm::tui {
+namespace {
+
+constexpr std::size_t longest_sequence = 64;  // longer CSI input is dropped
+
+Event character(char32_t c, bool ctrl = false) { return {Key::character, c, ctrl, false, false}; }
+Event key(Key k) { return {k, 0, false, false, false}; }
+
+// A control byte without ESC: Ctrl with a letter, except Tab and Enter.
+Event control_key(unsigned char b) {
+    switch (b) {
+        case 0x09: return key(Key::tab);
+        case 0x0D: return key(Key::enter);
+        case 0x7F: return key(Key::backspace);
+        case 0x00: return character(U' ', true);  // Ctrl+Space
+        default: break;
+    }
+    if (b <= 0x1A) return character(U'a' + (b - 1), true);
+    return character(U'4' + (b - 0x1C), true);  // 0x1C-0x1F: Ctrl+4 to Ctrl+7
+}
+
+std::size_t utf8_length(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 1;
+}
+
+std::optional<Decoded> decode_utf8(std::string_view bytes, bool at_end) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    std::size_t need = utf8_length(p[0]);
+    if (!at_end && bytes.size() < need &&
+        std::all_of(p + 1, p + bytes.size(), [](std::uint8_t b) { return (b & 0xC0) == 0x80; }))
+        return std::nullopt;
+    int32_t i = 0;
+    UChar32 c = 0;
+    U8_NEXT(p, i, static_cast<int32_t>(std::min<std::size_t>(bytes.size(), 4)), c);
+    return Decoded{character(c < 0 ? U'\uFFFD' : static_cast<char32_t>(c)), static_cast<std::size_t>(i)};
+}
+
+// A key that does not start with ESC.
+std::optional<Decoded> decode_plain(std::string_view bytes, bool at_end) {
+    auto b = static_cast<unsigned char>(bytes[0]);
+    if (b < 0x20 || b == 0x7F) return Decoded{control_key(b), 1};
+    if (b < 0x80) return Decoded{character(b), 1};
+    return decode_utf8(bytes, at_end);
+}
+
+Event arrow(char final_byte) {
+    switch (final_byte) {
+        case 'A': return key(Key::up);
+        case 'B': return key(Key::down);
+        case 'C': return key(Key::right);
+        case 'D': return key(Key::left);
+        default: return key(Key::unknown);
+    }
+}
+
+// "1;5" in ESC [ 1 ; 5 A: the second number less one is a bit set of
+// Shift (1), Alt (2) and Ctrl (4).
+void apply_modifiers(Event& event, std::string_view parameters) {
+    auto semicolon = parameters.find(';');
+    if (semicolon == std::string_view::npos) return;
+    int value = 0;
+    for (char c : parameters.substr(semicolon + 1)) {
+        if (c < '0' || c > '9') return;
+        value = std::min(value * 10 + (c - '0'), 1000);
+    }
+    int bits = value - 1;
+    if (bits <= 0) return;
+    event.shift = bits & 1;
+    event.alt = bits & 2;
+    event.ctrl = bits & 4;
+}
+
+// ESC [ parameters intermediates final. Only the arrows mean anything here.
+std::optional<Decoded> decode_csi(std::string_view bytes, bool at_end) {
+    std::size_t i = 2;
+    while (i < bytes.size() && i < longest_sequence) {
+        auto b = static_cast<unsigned char>(bytes[i]);
+        if (b >= 0x40 && b <= 0x7E) {
+            Event event = arrow(static_cast<char>(b));
+            if (event.key != Key::unknown) apply_modifiers(event, bytes.substr(2, i - 2));
+            return Decoded{event, i + 1};
+        }
+        if (b < 0x20 || b > 0x7E) return Decoded{key(Key::unknown), i};  // broken off
+        ++i;
+    }
+    if (i >= longest_sequence) return Decoded{key(Key::unknown), i};
+    if (!at_end) return std::nullopt;
+    if (bytes.size() == 2) return Decoded{Event{Key::character, U'[', false, true, false}, 2};  // Alt+[
+    return Decoded{key(Key::unknown), bytes.size()};
+}
+
+std::optional<Decoded> decode_escape(std::string_view bytes, bool at_end) {
+    if (bytes.size() == 1) {
+        if (!at_end) return std::nullopt;
+        return Decoded{key(Key::escape), 1};
+    }
+    char next = bytes[1];
+    if (next == '[') return decode_csi(bytes, at_end);
+    if (next == 'O' && bytes.size() >= 3 && bytes[2] >= 0x40 && bytes[2] <= 0x7E)
+        return Decoded{arrow(bytes[2]), 3};  // SS3
+    if (next == 'O' && bytes.size() == 2 && !at_end) return std::nullopt;
+    if (next == '\x1b') return Decoded{Event{Key::escape, 0, false, true, false}, 2};
+    auto inner = decode_plain(bytes.substr(1), at_end);
+    if (!inner) return std::nullopt;
+    inner->event.alt = true;
+    inner->length += 1;
+    return inner;
+}
+
+}  // namespace
+
+std::optional<Decoded> decode_one(std::string_view bytes, bool at_end) {
+    if (bytes.empty()) return std::nullopt;
+    if (bytes[0] == '\x1b') return decode_escape(bytes, at_end);
+    return decode_plain(bytes, at_end);
+}
+
+std::vector<Event> KeyDecoder::take(bool at_end) {
+    std::vector<Event> events;
+    std::size_t used = 0;
+    while (auto decoded = decode_one(std::string_view(held_).substr(used), at_end)) {
+        events.push_back(decoded->event);
+        used += decoded->length;
+    }
+    held_.erase(0, used);
+    return events;
+}
+
+std::vector<Event> KeyDecoder::feed(std::string_view bytes) {
+    held_.append(bytes);
+    return take(false);
+}
+
+std::vector<Event> KeyDecoder::finish() { return take(true); }
+
+}  // namespace qelm::tui

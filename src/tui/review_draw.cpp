@@ -1,0 +1,31 @@
+#include "tui/review_draw.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "tui/review_parts.hpp"
+
+namespace qelm::tui {
+namespace {
+
+constexpr std::string_view help_text =
+    " ↑↓/jk: navigate │ space: toggle │ a: all │ n: none │ enter: apply │ q/esc: cancel ";
+
+std::optional<std::filesystem::path> working_directory() {
+    std::error_code error;
+    auto cwd = std::filesystem::current_path(error);
+    if (error) return std::nullopt;
+    return cwd;
+}
+
+}  // namespace
+
+void draw_review(Screen& screen, const std::vector<Change>& changes, Cursor& cursor) {
+    screen.clear();
+    ReviewLayout layout = review_layout(screen.width(), screen.height());
+    draw_list(screen, layout.list, changes, cursor, working_directory());
+    if (!changes.empty()) draw_preview(screen, layout.preview, changes[cursor.index]);
+    if (layout.help.height > 0) screen.put(0, layout.help.y, help_text, {}, screen.width());
+}
+
+}  // namespace qelm::tui

@@ -1,0 +1,36 @@
+// One frame of the review screen: the list of changes, the preview of the
+// change under the cursor, and the key help.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "bump/change.hpp"
+#include "tui/screen.hpp"
+
+namespace qelm::tui {
+
+// The highlighted change and the first list row shown.
+struct Cursor {
+    std::size_t index = 0;
+    std::size_t offset = 0;
+};
+
+struct ReviewLayout {
+    Rect list;
+    Rect preview;
+    Rect help;
+};
+
+// Splits the screen top to bottom: the list takes what the others leave but
+// at least 5 rows, the preview 10 rows, the help 1 row. On fewer than 16
+// rows the preview gives up rows first, down to its two borders, then the
+// help row goes, then the preview's borders; below 5 rows the list's box
+// is simply cut off at the bottom of the screen.
+ReviewLayout review_layout(int width, int height);
+
+// Draws the whole frame (clearing what was there), moving the cursor's
+// offset the least that shows the cursor row.
+void draw_review(Screen& screen, const std::vector<Change>& changes, Cursor& cursor);
+
+}  // namespace qelm::tui

@@ -1,0 +1,36 @@
+// Signal handling while the review screen holds the terminal.
+//
+// A signal that ends the process (SIGTERM, SIGHUP, SIGINT, SIGQUIT) first
+// undoes the terminal modes in force: raw mode off, main screen back, cursor
+// shown, using only tcsetattr and write. It then puts the previous
+// disposition back and raises the signal again, so the process ends as it
+// would have. A signal that was ignored stays ignored. If the previous
+// disposition was a handler that lets the process go on, the screen is told
+// through interrupting_signal() and ends.
+//
+// SIGWINCH marks a resize. Both kinds write one byte to a wake-up pipe, so a
+// poll() on the terminal and the pipe returns at once (the self-pipe trick).
+#pragma once
+
+#include <termios.h>
+
+#include "common/result.hpp"
+
+namespace qelm::tui {
+
+Result<void> install_signal_handlers(int wake_fd);
+// Puts back the handlers that were in place before install_signal_handlers.
+void remove_signal_handlers();
+
+// What a signal handler has to undo; kept up to date by the terminal layer
+// before each change takes effect and after each undo.
+void note_raw_mode(const termios* saved);  // nullptr: raw mode is off
+void note_alternate_screen(bool on);
+void note_cursor_hidden(bool hidden);
+
+// True once per SIGWINCH since the last call.
+bool take_resize();
+// The ending signal that was passed on to a handler that returned, or 0.
+int interrupting_signal();
+
+}  // namespace qelm::tui
