@@ -17,6 +17,10 @@ struct RunOutcome {
     std::string stderr_text;   // captured mode only; raw bytes
 };
 
+// The captured standard error as shown in error texts: invalid UTF-8 replaced
+// by U+FFFD, Unicode white space trimmed from both ends.
+std::string stderr_message(const RunOutcome& outcome);
+
 // Captured mode: stdin from /dev/null, stdout and stderr collected together.
 RunOutcome run_captured(std::string_view program, const std::vector<std::string>& args);
 // Inherited mode: the child shares the terminal.

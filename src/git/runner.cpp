@@ -1,0 +1,51 @@
+#include "git/runner.hpp"
+
+#include "common/output.hpp"
+#include "common/text.hpp"
+#include "git/spawn.hpp"
+
+namespace qelm {
+namespace {
+
+// Arguments joined by single spaces, unquoted: an echo for people, not a
+// command line to re-run.
+std::string join_args(const std::vector<std::string>& args) {
+    std::string joined;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i > 0) joined += ' ';
+        joined += args[i];
+    }
+    return joined;
+}
+
+}  // namespace
+
+std::string stderr_message(const RunOutcome& outcome) {
+    return trim_unicode(to_valid_utf8(outcome.stderr_text));
+}
+
+RunOutcome run_captured(std::string_view program, const std::vector<std::string>& args) {
+    return spawn_and_wait(program, args, StreamMode::captured);
+}
+
+RunOutcome run_inherited(std::string_view program, const std::vector<std::string>& args) {
+    return spawn_and_wait(program, args, StreamMode::inherited);
+}
+
+Result<void> run_git(const std::vector<std::string>& args) {
+    out("Running: git " + join_args(args) + "\n");
+    RunOutcome outcome = run_captured("git", args);
+    if (!outcome.started) return fail("Failed to run git: " + outcome.start_error);
+    if (!outcome.success) {
+        std::string subcommand = args.empty() ? std::string() : args.front();
+        return fail("git " + subcommand + " failed: " + stderr_message(outcome));
+    }
+    return {};
+}
+
+bool tool_available(std::string_view program) {
+    RunOutcome outcome = run_captured(program, {"--version"});
+    return outcome.started && outcome.success;
+}
+
+}  // namespace qelm

@@ -1,0 +1,195 @@
+#include "git/spawn.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "common/output.hpp"
+
+namespace qelm {
+namespace {
+
+// A file descriptor closed when it goes out of scope.
+class Fd {
+public:
+    Fd() = default;
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+    int get() const { return fd_; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    Fd read_end;
+    Fd write_end;
+};
+
+// Both ends close on exec: the child sees only what the file actions dup2.
+int open_pipe(Pipe& pipe) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+    pipe.read_end.reset(fds[0]);
+    pipe.write_end.reset(fds[1]);
+    return 0;
+}
+
+class SpawnAttributes {
+public:
+    SpawnAttributes() { ::posix_spawnattr_init(&attr_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attr_); }
+    const posix_spawnattr_t* get() const { return &attr_; }
+
+    // The host process (Python) ignores SIGPIPE and SIGXFSZ; the child gets
+    // the default dispositions back and an empty signal mask, so a program
+    // such as git behaves as it would from a shell.
+    int reset_signals() {
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        sigaddset(&defaults, SIGXFSZ);
+        sigset_t mask;
+        sigemptyset(&mask);
+        if (int rc = ::posix_spawnattr_setsigdefault(&attr_, &defaults)) return rc;
+        if (int rc = ::posix_spawnattr_setsigmask(&attr_, &mask)) return rc;
+        return ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    }
+
+private:
+    posix_spawnattr_t attr_;
+};
+
+class FileActions {
+public:
+    FileActions() { ::posix_spawn_file_actions_init(&actions_); }
+    FileActions(const FileActions&) = delete;
+    FileActions& operator=(const FileActions&) = delete;
+    ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+    const posix_spawn_file_actions_t* get() const { return &actions_; }
+
+    // Standard input from /dev/null, output and error into the pipes.
+    int capture(int out_fd, int err_fd) {
+        if (int rc = ::posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0))
+            return rc;
+        if (int rc = ::posix_spawn_file_actions_adddup2(&actions_, out_fd, 1)) return rc;
+        return ::posix_spawn_file_actions_adddup2(&actions_, err_fd, 2);
+    }
+
+    // Nothing but the three standard streams reaches the child, whatever the
+    // host process left open without close-on-exec.
+    int close_others() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+        return ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+#else
+        return 0;
+#endif
+    }
+
+private:
+    posix_spawn_file_actions_t actions_;
+};
+
+RunOutcome not_started(int error) {
+    RunOutcome outcome;
+    outcome.start_error = std::strerror(error);
+    return outcome;
+}
+
+// Reads both pipes until each reports end of input, so that a child writing
+// much to either never blocks. Returns what came through `err_fd`; the other
+// stream is read and dropped.
+std::string drain(int out_fd, int err_fd) {
+    std::string err_text;
+    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    char buffer[65536];
+    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) {
+                fds[i].fd = -1;  // poll skips negative descriptors
+                continue;
+            }
+            if (i == 1) err_text.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    return err_text;
+}
+
+// True when the child exited with status 0; a signal counts as failure.
+bool wait_for(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::vector<char*> argv_of(std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 2);
+    argv.push_back(program.data());
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+}  // namespace
+
+RunOutcome spawn_and_wait(std::string_view program, const std::vector<std::string>& args,
+                          StreamMode mode) {
+    flush_out();
+    std::string name(program);
+    std::vector<char*> argv = argv_of(name, args);
+
+    Pipe out_pipe;
+    Pipe err_pipe;
+    SpawnAttributes attributes;
+    FileActions actions;
+    if (int rc = attributes.reset_signals()) return not_started(rc);
+    if (mode == StreamMode::captured) {
+        if (int rc = open_pipe(out_pipe)) return not_started(rc);
+        if (int rc = open_pipe(err_pipe)) return not_started(rc);
+        if (int rc = actions.capture(out_pipe.write_end.get(), err_pipe.write_end.get()))
+            return not_started(rc);
+    }
+    if (int rc = actions.close_others()) return not_started(rc);
+
+    pid_t pid = 0;
+    if (int rc = ::posix_spawnp(&pid, name.c_str(), actions.get(), attributes.get(), argv.data(),
+                                environ))
+        return not_started(rc);
+
+    RunOutcome outcome;
+    outcome.started = true;
+    if (mode == StreamMode::captured) {
+        out_pipe.write_end.reset();
+        err_pipe.write_end.reset();
+        outcome.stderr_text = drain(out_pipe.read_end.get(), err_pipe.read_end.get());
+        out_pipe.read_end.reset();
+        err_pipe.read_end.reset();
+    }
+    outcome.success = wait_for(pid);
+    return outcome;
+}
+
+}  // namespace qelm

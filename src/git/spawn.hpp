@@ -1,0 +1,21 @@
+// The process layer under the runner: posix_spawnp with an argv vector, the
+// child's standard streams wired up, both output pipes drained together.
+#pragma once
+
+#include <string_view>
+#include <vector>
+#include <string>
+
+#include "git/runner.hpp"
+
+namespace qelm {
+
+enum class StreamMode { captured, inherited };
+
+// Starts `program` (looked up on PATH) with `args` and waits for it to end.
+// Standard output is flushed first so the tool's lines and the child's stay
+// in order.
+RunOutcome spawn_and_wait(std::string_view program, const std::vector<std::string>& args,
+                          StreamMode mode);
+
+}  // namespace qelm

@@ -1,0 +1,313 @@
+#include "git/hooks.hpp"
+
+#include <cstdlib>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "support.hpp"
+
+namespace qelm {
+namespace {
+
+using namespace qelm::testing;
+
+const std::string not_installed = "pre-commit/prek is not installed but run-pre-commit is enabled";
+
+struct HookRun {
+    Result<void> result;
+    std::string out;
+};
+
+HookRun run_hooks(RunPreCommit policy) {
+    OutputCapture capture;
+    Result<void> result = run_pre_commit_hooks(policy);
+    return {result, capture.finish().out};
+}
+
+// The tool's own lines among the hook runner's output.
+std::vector<std::string> own_lines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        for (const char* start : {"Running pre-commit hooks", "Running prek hooks",
+                                  "pre-commit hooks ", "prek hooks "})
+            if (line.starts_with(start)) lines.push_back(line);
+    }
+    return lines;
+}
+
+std::size_t count(const std::string& text, const std::string& needle) {
+    std::size_t n = 0;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// With the real pre-commit, from QELM_TEST_PRE_COMMIT_DIR or the project's .venv.
+
+fs::path pre_commit_dir() {
+    if (const char* dir = std::getenv("QELM_TEST_PRE_COMMIT_DIR")) return dir;
+    return fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / ".venv" /
+           "bin";
+}
+
+class RealPreCommitTest : public ::testing::Test {
+protected:
+    GitSandbox box;
+    fs::path runs = box.tmp.path() / "runs";
+    std::optional<ScopedEnv> path_env;
+
+    void SetUp() override {
+        fs::path dir = pre_commit_dir();
+        ASSERT_TRUE(fs::exists(dir / "pre-commit"))
+            << "pre-commit not found in " << dir
+            << ": install it into the project's .venv (pip install pre-commit) or point "
+               "QELM_TEST_PRE_COMMIT_DIR at the directory holding it";
+        path_env.emplace("PATH", dir.string() + ":/usr/bin:/bin");
+    }
+
+    // A local hook running `body` from the repository root; each run is
+    // counted in `runs`.
+    void configure_hook(const std::string& body) {
+        fs::path script = box.tmp.path() / "hook.sh";
+        write_script(script, "echo run >> " + quoted(runs.string()) + "\n" + body);
+        write_file(box.work / ".pre-commit-config.yaml",
+                   "repos:\n"
+                   "  - repo: local\n"
+                   "    hooks:\n"
+                   "      - id: qelm-test-hook\n"
+                   "        name: qelm-test-hook\n"
+                   "        entry: " + script.string() + "\n"
+                   "        language: system\n"
+                   "        pass_filenames: false\n"
+                   "        always_run: true\n");
+        box.git("add .pre-commit-config.yaml && git commit -q -m hooks");
+    }
+
+    void install() { sh("pre-commit install > /dev/null"); }
+};
+
+TEST_F(RealPreCommitTest, PassingHooks) {
+    configure_hook("echo HOOK-OUTPUT\nexit 0\n");
+    install();
+    for (RunPreCommit policy : {RunPreCommit::enabled, RunPreCommit::when_present}) {
+        SCOPED_TRACE(std::string(spelling(policy)));
+        HookRun run = run_hooks(policy);
+        ASSERT_TRUE(run.result) << run.result.error();
+        EXPECT_EQ(own_lines(run.out),
+                  (std::vector<std::string>{"Running pre-commit hooks...", "pre-commit hooks passed."}));
+        EXPECT_TRUE(run.out.starts_with("Running pre-commit hooks...\n")) << run.out;
+        EXPECT_TRUE(run.out.ends_with("pre-commit hooks passed.\n")) << run.out;
+        EXPECT_EQ(count(run.out, "qelm-test-hook"), 1u) << run.out;  // the runner's own output
+    }
+    EXPECT_EQ(read_file(runs), "run\nrun\n");
+}
+
+TEST_F(RealPreCommitTest, FailingTwiceAbortsWithoutAThirdRun) {
+    configure_hook("echo HOOK-FAILED\nexit 1\n");
+    install();
+    HookRun run = run_hooks(RunPreCommit::when_present);
+    ASSERT_FALSE(run.result);
+    EXPECT_EQ(run.result.error(), "pre-commit hooks failed twice, aborting bump");
+    EXPECT_EQ(own_lines(run.out), (std::vector<std::string>{
+                                      "Running pre-commit hooks...",
+                                      "pre-commit hooks failed, running again..."}));
+    EXPECT_EQ(count(run.out, "HOOK-FAILED"), 2u) << run.out;
+    EXPECT_EQ(read_file(runs), "run\nrun\n");
+}
+
+// A hook that fixes a file fails the first time (the file changed) and passes
+// the second; the fix stays.
+TEST_F(RealPreCommitTest, FixedOnFirstRunPassesOnSecond) {
+    write_file(box.work / "data.txt", "bad\n");
+    box.git("add data.txt && git commit -q -m data");
+    configure_hook("if grep -q bad data.txt; then echo good > data.txt; fi\n");
+    install();
+    HookRun run = run_hooks(RunPreCommit::enabled);
+    ASSERT_TRUE(run.result) << run.result.error();
+    EXPECT_EQ(own_lines(run.out), (std::vector<std::string>{
+                                      "Running pre-commit hooks...",
+                                      "pre-commit hooks failed, running again...",
+                                      "pre-commit hooks passed on second run."}));
+    EXPECT_TRUE(run.out.ends_with("pre-commit hooks passed on second run.\n")) << run.out;
+    EXPECT_EQ(read_file(box.work / "data.txt"), "good\n");
+}
+
+TEST_F(RealPreCommitTest, ConfiguredButNotInstalled) {
+    configure_hook("exit 0\n");
+    HookRun enabled = run_hooks(RunPreCommit::enabled);
+    ASSERT_FALSE(enabled.result);
+    EXPECT_EQ(enabled.result.error(), not_installed);
+    EXPECT_EQ(enabled.out, "");
+
+    HookRun when_present = run_hooks(RunPreCommit::when_present);
+    EXPECT_TRUE(when_present.result);
+    EXPECT_EQ(when_present.out, "");
+    EXPECT_FALSE(fs::exists(runs));
+}
+
+TEST_F(RealPreCommitTest, PrekMarkerWithOnlyPreCommitRunsPreCommit) {
+    configure_hook("exit 0\n");
+    install();
+    write_script(box.work / ".git" / "hooks" / "pre-commit", "# File generated by prek\nexit 0\n");
+    HookRun run = run_hooks(RunPreCommit::enabled);
+    ASSERT_TRUE(run.result) << run.result.error();
+    EXPECT_EQ(own_lines(run.out),
+              (std::vector<std::string>{"Running pre-commit hooks...", "pre-commit hooks passed."}));
+    EXPECT_EQ(read_file(runs), "run\n");
+}
+
+// ---------------------------------------------------------------------------
+// With recording stand-ins for prek and pre-commit, alone on PATH.
+
+class RunnerChoiceTest : public ::testing::Test {
+protected:
+    GitSandbox box;
+    fs::path hook = box.work / ".git" / "hooks" / "pre-commit";
+    fs::path prek_log = box.tmp.path() / "prek.log";
+    fs::path pre_commit_log = box.tmp.path() / "pre-commit.log";
+    std::optional<ScopedEnv> path_env;
+
+    void SetUp() override { path_env.emplace("PATH", box.bin.string()); }
+
+    void with_prek(int status = 0) { write_recorder(box.bin / "prek", prek_log, status); }
+    void with_pre_commit(int status = 0) {
+        write_recorder(box.bin / "pre-commit", pre_commit_log, status);
+    }
+    std::string prek_calls() { return fs::exists(prek_log) ? read_file(prek_log) : ""; }
+    std::string pre_commit_calls() {
+        return fs::exists(pre_commit_log) ? read_file(pre_commit_log) : "";
+    }
+};
+
+TEST_F(RunnerChoiceTest, PrekMarkerAndPrekAvailable) {
+    write_script(hook, "# File generated by prek\n");
+    with_prek();
+    with_pre_commit();
+    HookRun run = run_hooks(RunPreCommit::enabled);
+    ASSERT_TRUE(run.result) << run.result.error();
+    EXPECT_EQ(run.out, "Running prek hooks...\nprek hooks passed.\n");
+    EXPECT_EQ(prek_calls(), "[--version]\n[run][--all-files]\n");
+    EXPECT_EQ(pre_commit_calls(), "");
+}
+
+TEST_F(RunnerChoiceTest, PrekFailingTwice) {
+    write_script(hook, "# File generated by prek\n");
+    write_script(box.bin / "prek", "[ \"$1\" = --version ] && exit 0\necho prek-run\nexit 1\n");
+    HookRun run = run_hooks(RunPreCommit::when_present);
+    ASSERT_FALSE(run.result);
+    EXPECT_EQ(run.result.error(), "prek hooks failed twice, aborting bump");
+    EXPECT_EQ(run.out,
+              "Running prek hooks...\nprek-run\nprek hooks failed, running again...\nprek-run\n");
+}
+
+TEST_F(RunnerChoiceTest, HookWithoutMarkerIgnoresPrek) {
+    write_script(hook, "# File generated by pre-commit\n");
+    with_prek();
+    HookRun enabled = run_hooks(RunPreCommit::enabled);
+    ASSERT_FALSE(enabled.result);
+    EXPECT_EQ(enabled.result.error(), not_installed);
+    EXPECT_EQ(enabled.out, "");
+    HookRun when_present = run_hooks(RunPreCommit::when_present);
+    EXPECT_TRUE(when_present.result);
+    EXPECT_EQ(when_present.out, "");
+    EXPECT_EQ(prek_calls(), "");
+}
+
+TEST_F(RunnerChoiceTest, UnavailablePrekFallsBackToPreCommit) {
+    write_script(hook, "# File generated by prek\n");
+    with_prek(1);
+    with_pre_commit();
+    HookRun run = run_hooks(RunPreCommit::enabled);
+    ASSERT_TRUE(run.result) << run.result.error();
+    EXPECT_EQ(run.out, "Running pre-commit hooks...\npre-commit hooks passed.\n");
+    EXPECT_EQ(prek_calls(), "[--version]\n");
+    EXPECT_EQ(pre_commit_calls(), "[--version]\n[run][--all-files]\n");
+}
+
+TEST_F(RunnerChoiceTest, HookFileNotUtf8IsReadAsHavingNoMarker) {
+    write_file(hook, "#!/bin/sh\n# File generated by prek \xFF\n");
+    with_prek();
+    with_pre_commit();
+    HookRun run = run_hooks(RunPreCommit::enabled);
+    ASSERT_TRUE(run.result) << run.result.error();
+    EXPECT_EQ(run.out, "Running pre-commit hooks...\npre-commit hooks passed.\n");
+    EXPECT_EQ(prek_calls(), "");
+    EXPECT_EQ(pre_commit_calls(), "[--version]\n[run][--all-files]\n");
+}
+
+TEST_F(RunnerChoiceTest, NoRunnerAvailable) {
+    write_script(hook, "# File generated by prek\n");
+    with_prek(1);
+    with_pre_commit(1);
+    HookRun enabled = run_hooks(RunPreCommit::enabled);
+    ASSERT_FALSE(enabled.result);
+    EXPECT_EQ(enabled.result.error(), not_installed);
+    EXPECT_EQ(enabled.out, "");
+    EXPECT_TRUE(run_hooks(RunPreCommit::when_present).result);
+    EXPECT_EQ(prek_calls(), "[--version]\n[--version]\n");  // at most two probes a call
+    EXPECT_EQ(pre_commit_calls(), "[--version]\n[--version]\n");
+}
+
+TEST_F(RunnerChoiceTest, DisabledDoesNothing) {
+    write_file(hook, "\xFF broken");
+    with_prek(1);
+    with_pre_commit(1);
+    HookRun run = run_hooks(RunPreCommit::disabled);
+    EXPECT_TRUE(run.result);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(prek_calls(), "");
+    EXPECT_EQ(pre_commit_calls(), "");
+}
+
+// The runner answers --version and then disappears before (or while) the
+// hooks run: the start failure is reported with the system's text.
+TEST_F(RunnerChoiceTest, RunnerThatCannotStart) {
+    struct Case {
+        const char* name;
+        std::string script;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"first_run", "[ \"$1\" = --version ] && /bin/rm -f \"$0\"\nexit 0\n",
+         "Running pre-commit hooks...\n"},
+        {"second_run", "[ \"$1\" = run ] && /bin/rm -f \"$0\" && exit 1\nexit 0\n",
+         "Running pre-commit hooks...\npre-commit hooks failed, running again...\n"},
+    };
+    write_script(hook, "# File generated by pre-commit\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_script(box.bin / "pre-commit", c.script);
+        HookRun run = run_hooks(RunPreCommit::when_present);
+        ASSERT_FALSE(run.result);
+        EXPECT_EQ(run.result.error(), "Failed to run pre-commit: No such file or directory");
+        EXPECT_EQ(run.out, c.out);
+    }
+}
+
+// Without a hook file under the nearest directory holding .git, whether that
+// is missing or .git is a file (a linked worktree), nothing is probed.
+TEST(HooksNotInstalled, NoRepositoryOrGitFile) {
+    for (bool git_file : {false, true}) {
+        SCOPED_TRACE(git_file ? "git_file" : "no_repository");
+        TempDir tmp;
+        fs::path log = tmp.path() / "log";
+        write_recorder(tmp.path() / "pre-commit", log);
+        if (git_file) write_file(tmp.path() / ".git", "gitdir: /nowhere\n");
+        fs::create_directories(tmp.path() / "sub");
+        ScopedEnv path("PATH", tmp.path().string());
+        ScopedCwd cwd(tmp.path() / "sub");
+
+        HookRun enabled = run_hooks(RunPreCommit::enabled);
+        ASSERT_FALSE(enabled.result);
+        EXPECT_EQ(enabled.result.error(), not_installed);
+        HookRun when_present = run_hooks(RunPreCommit::when_present);
+        EXPECT_TRUE(when_present.result);
+        EXPECT_EQ(enabled.out + when_present.out, "");
+        EXPECT_FALSE(fs::exists(log));
+    }
+}
+
+}  // namespace
+}  // namespace qelm
