@@ -1,5 +1,6 @@
 #include "config/toml_depth.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace qelm {
@@ -45,7 +46,7 @@ bool toml_depth_within(std::string_view text, std::size_t limit) {
         if (c == '"' || c == '\'') {
             i = skip_string(text, i) - 1;
         } else if (c == '#') {
-            while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+            i = std::min(text.find('\n', i), text.size()) - 1;  // the line end is seen next
         } else if (c == '.') {
             ++s.dots;
         } else if (c == '=') {

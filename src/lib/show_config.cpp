@@ -1,0 +1,157 @@
+// The `config` command: the configuration, defaults filled in, written as a
+// TOML document with a fixed layout. Written by hand so that the layout and
+// the choice of string form are exactly ours.
+#include "lib/show_config.hpp"
+
+#include <vector>
+
+#include "common/output.hpp"
+
+namespace qelm {
+namespace {
+
+// Below U+0020 except tab and line feed, or U+007F; a carriage return counts.
+bool is_control(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 && c != '\t' && c != '\n') || u == 0x7F;
+}
+
+bool has_control(std::string_view text) {
+    for (char c : text)
+        if (is_control(c)) return true;
+    return false;
+}
+
+bool has(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+// The escape of one character in the basic forms, or nothing when it stands
+// as it is. Double quotes and line feeds are handled by the caller.
+std::string_view escape(char c, char (&buffer)[7]) {
+    switch (c) {
+        case '\b': return "\\b";
+        case '\t': return "\\t";
+        case '\f': return "\\f";
+        case '\r': return "\\r";
+        case '\\': return "\\\\";
+        default: break;
+    }
+    if (!is_control(c)) return {};
+    static constexpr char hex[] = "0123456789ABCDEF";
+    auto u = static_cast<unsigned char>(c);
+    buffer[0] = '\\';
+    buffer[1] = 'u';
+    buffer[2] = '0';
+    buffer[3] = '0';
+    buffer[4] = hex[u >> 4];
+    buffer[5] = hex[u & 0xF];
+    return {buffer, 6};
+}
+
+std::string basic_string(std::string_view text) {
+    std::string s = "\"";
+    char buffer[7];
+    for (char c : text) {
+        if (c == '"') s += "\\\"";
+        else if (c == '\n') s += "\\n";
+        else if (auto e = escape(c, buffer); !e.empty()) s += e;
+        else s += c;
+    }
+    return s + "\"";
+}
+
+// Line feeds stay as they are; of three double quotes in a row the third is
+// escaped, and counting starts again after it.
+std::string multi_line_basic_string(std::string_view text) {
+    std::string s = has(text, "\n") ? "\"\"\"\n" : "\"\"\"";
+    char buffer[7];
+    int quotes = 0;
+    for (char c : text) {
+        if (c == '"') {
+            quotes = (quotes + 1) % 3;
+            s += quotes == 0 ? "\\\"" : "\"";
+            continue;
+        }
+        quotes = 0;
+        if (auto e = escape(c, buffer); !e.empty()) s += e;
+        else s += c;
+    }
+    return s + "\"\"\"";
+}
+
+std::string multi_line_literal_string(std::string_view text) {
+    std::string s = has(text, "\n") ? "'''\n" : "'''";
+    s += text;
+    return s + "'''";
+}
+
+// The first TOML string form that holds `text` unchanged.
+std::string toml_string(std::string_view text) {
+    const bool control = has_control(text);
+    const bool line_feed = has(text, "\n");
+    const bool backslash = has(text, "\\");
+    if (!control && !line_feed && !backslash && !has(text, "\"")) return basic_string(text);
+    if (!control && !line_feed && !has(text, "'")) return "'" + std::string(text) + "'";
+    if (!control && !backslash && !has(text, "\"\"\"")) return multi_line_basic_string(text);
+    if (control || has(text, "'''"))
+        return line_feed ? multi_line_basic_string(text) : basic_string(text);
+    return multi_line_literal_string(text);
+}
+
+std::string toml_array(const std::vector<std::string>& elements) {
+    if (elements.empty()) return "[]";
+    if (elements.size() == 1) return "[" + elements.front() + "]";
+    std::string s = "[\n";
+    for (const auto& element : elements) s += "    " + element + ",\n";
+    return s + "]";
+}
+
+void line(std::string& doc, std::string_view key, std::string_view value) {
+    doc += key;
+    doc += " = ";
+    doc += value;
+    doc += '\n';
+}
+
+void text_line(std::string& doc, std::string_view key, std::string_view text) {
+    line(doc, key, toml_string(text));
+}
+
+std::string git_table(const GitConfig& git) {
+    std::vector<std::string> actions;
+    for (ActionConfig action : git.actions) actions.push_back(toml_string(spelling(action)));
+    std::string doc = "[git]\n";
+    line(doc, "actions", toml_array(actions));
+    text_line(doc, "run-pre-commit", spelling(git.run_pre_commit));
+    text_line(doc, "tag-template", git.tag_template);
+    text_line(doc, "commit-template", git.commit_template);
+    text_line(doc, "branch-template", git.branch_template);
+    return doc;
+}
+
+std::string file_table(const FileConfig& file) {
+    std::string doc = "[[file]]\n";
+    text_line(doc, "src", file.src.string());
+    if (file.kind) text_line(doc, "kind", spelling(*file.kind));
+    return doc;
+}
+
+}  // namespace
+
+std::string config_to_toml(const Config& config) {
+    std::string doc;
+    if (config.current_version) text_line(doc, "current-version", *config.current_version);
+    if (config.context_lines) line(doc, "context-lines", std::to_string(*config.context_lines));
+    text_line(doc, "default-kind", spelling(config.default_kind));
+    text_line(doc, "on-invalid-version", spelling(config.on_invalid_version));
+    // An empty list stays in the top-level table: after [git] it would belong to git.
+    if (config.file.empty()) line(doc, "file", "[]");
+    doc += "\n" + git_table(config.git);
+    for (const FileConfig& file : config.file) doc += "\n" + file_table(file);
+    return doc;
+}
+
+void show_config(const Config& config) { out(config_to_toml(config) + "\n"); }
+
+}  // namespace qelm
