@@ -1,0 +1,22 @@
+// Writing selected changes back into their files.
+#pragma once
+
+#include <vector>
+
+#include "bump/change.hpp"
+#include "common/result.hpp"
+
+namespace qelm {
+
+// Rewrites one line of the change's file: the file is read again, line
+// `line_index` (if the file still has it) becomes `new_line`, the lines are
+// joined with "\n" (a final "\n" kept), and the file is replaced whole.
+// Prints "  Updated {}:{}\n".
+Result<void> apply_change(const Change& change);
+
+// The selected changes, in list order, with the same result and output as
+// apply_change on each; consecutive changes of one file share one read and
+// one write. Stops at the first failure; files written before stay written.
+Result<void> apply_changes(const std::vector<Change>& changes);
+
+}  // namespace qelm
