@@ -84,11 +84,18 @@ std::string Screen::render() {
     int cursor_y = -1;
     if (full_redraw_) out += "\x1b[0m\x1b[2J";
     for (int y = 0; y < height_; ++y) {
-        for (int x = 0; x < width_; ++x) {
+        // After a clear, the blank ends of a row need not be written.
+        int first = 0;
+        int end = width_;
+        if (full_redraw_) {
+            while (first < end && cells_[index(first, y)] == Cell{}) ++first;
+            while (end > first && cells_[index(end - 1, y)] == Cell{}) --end;
+        }
+        for (int x = first; x < end; ++x) {
             const Cell& cell = cells_[index(x, y)];
             // The right half of a wide glyph goes out with its left half.
             if (cell.width == 0) continue;
-            if (full_redraw_ ? cell == Cell{} : cell == sent_[index(x, y)]) continue;
+            if (!full_redraw_ && cell == sent_[index(x, y)]) continue;
             if (x != cursor_x || y != cursor_y) append_move(out, x, y);
             if (cell.style != pen) append_sgr(out, cell.style);
             pen = cell.style;

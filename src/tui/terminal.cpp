@@ -56,22 +56,26 @@ Result<void> Terminal::enter_raw_mode() {
     return {};
 }
 
-Result<void> Terminal::enter_alternate_screen() {
-    note_alternate_screen(true);
-    auto written = write("\x1b[?1049h");
-    if (!written) note_alternate_screen(false);
-    else alternate_ = true;
-    return written;
+Result<void> Terminal::set_screen_mode(bool& done, void (*note)(bool), std::string_view sequence, bool on) {
+    if (done == on) return {};
+    // The signal handlers learn of a mode before it is sent, and forget it
+    // only once it is undone.
+    if (on) note(true);
+    auto written = write(sequence);
+    if (!written) {
+        if (on) note(false);
+        return written;
+    }
+    done = on;
+    if (!on) note(false);
+    return {};
 }
 
-Result<void> Terminal::hide_cursor() {
-    if (cursor_hidden_) return {};
-    note_cursor_hidden(true);
-    auto written = write("\x1b[?25l");
-    if (!written) note_cursor_hidden(false);
-    else cursor_hidden_ = true;
-    return written;
+Result<void> Terminal::enter_alternate_screen() {
+    return set_screen_mode(alternate_, note_alternate_screen, "\x1b[?1049h", true);
 }
+
+Result<void> Terminal::hide_cursor() { return set_screen_mode(cursor_hidden_, note_cursor_hidden, "\x1b[?25l", true); }
 
 Result<void> Terminal::leave_raw_mode() {
     if (!saved_) return {};
@@ -82,22 +86,10 @@ Result<void> Terminal::leave_raw_mode() {
 }
 
 Result<void> Terminal::leave_alternate_screen() {
-    if (!alternate_) return {};
-    auto written = write("\x1b[?1049l");
-    if (!written) return written;
-    alternate_ = false;
-    note_alternate_screen(false);
-    return {};
+    return set_screen_mode(alternate_, note_alternate_screen, "\x1b[?1049l", false);
 }
 
-Result<void> Terminal::show_cursor() {
-    if (!cursor_hidden_) return {};
-    auto written = write("\x1b[?25h");
-    if (!written) return written;
-    cursor_hidden_ = false;
-    note_cursor_hidden(false);
-    return {};
-}
+Result<void> Terminal::show_cursor() { return set_screen_mode(cursor_hidden_, note_cursor_hidden, "\x1b[?25h", false); }
 
 void Terminal::restore_quietly() {
     (void)leave_raw_mode();

@@ -63,6 +63,9 @@ public:
     bool input_waiting();
 
 private:
+    // Sends `sequence` to turn the mode recorded in `done` on or off.
+    Result<void> set_screen_mode(bool& done, void (*note)(bool), std::string_view sequence, bool on);
+
     std::optional<termios> saved_;
     bool alternate_ = false;
     bool cursor_hidden_ = false;

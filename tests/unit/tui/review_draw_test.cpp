@@ -64,6 +64,13 @@ Style reversed(Style s) {
 
 class ReviewFrame : public ::testing::Test {
 protected:
+    // One frame of `changes` on a new screen of the given size.
+    static Screen drawn(int width, int height, const std::vector<Change>& changes, Cursor cursor = {}) {
+        Screen screen(width, height);
+        draw_review(screen, changes, cursor);
+        return screen;
+    }
+
     std::filesystem::path cwd = std::filesystem::current_path();
 
     Change example() {
@@ -75,10 +82,8 @@ protected:
 };
 
 TEST_F(ReviewFrame, SelectedChangeWithContext) {
-    Screen screen(90, 20);
     std::vector<Change> changes{example()};
-    Cursor cursor;
-    draw_review(screen, changes, cursor);
+    Screen screen = drawn(90, 20, changes);
     const std::string expected[] = {
         top(" Changes (space: toggle, a: all, n: none) ", 90),
         boxed("> [x] src/pkg/__init__.py:12", 90),
@@ -112,11 +117,9 @@ TEST_F(ReviewFrame, SelectedChangeWithContext) {
 }
 
 TEST_F(ReviewFrame, DeselectedChangeShowsOneGrayLine) {
-    Screen screen(40, 16);
     std::vector<Change> changes{example()};
     changes[0].selected = false;
-    Cursor cursor;
-    draw_review(screen, changes, cursor);
+    Screen screen = drawn(40, 16, changes);
     EXPECT_EQ(row_text(screen, 1), boxed("> [ ] src/pkg/__init__.py:12", 40));
     EXPECT_EQ(row_text(screen, 6), boxed("    11 │ # above", 40));
     EXPECT_EQ(row_text(screen, 7), boxed("    12 │ __version__ = \"1.2.3\"", 40));
@@ -141,27 +144,23 @@ TEST_F(ReviewFrame, LineNumbers) {
          {"  9999 │ p", "- 10000 │ x", "+ 10000 │ y", "  10001 │ s"}},
     };
     for (const auto& c : cases) {
-        Screen screen(30, 16);
         Change change = change_at(cwd / "f", c.line_index);
         change.old_line = "x";
         change.new_line = "y";
         change.context_before = c.before;
         change.context_after = c.after;
         std::vector<Change> changes{change};
-        Cursor cursor;
-        draw_review(screen, changes, cursor);
+        Screen screen = drawn(30, 16, changes);
         for (std::size_t i = 0; i < c.rows.size(); ++i)
             EXPECT_EQ(row_text(screen, 6 + static_cast<int>(i)), boxed(c.rows[i], 30)) << c.name << " #" << i;
     }
 }
 
 TEST_F(ReviewFrame, ListedPaths) {
-    Screen screen(60, 16);
     std::vector<Change> changes{change_at(cwd / "pyproject.toml", 2),
                                 change_at("/elsewhere-not-cwd/lib/v.txt", 0),
                                 change_at(cwd / "a" / "b\xFF" / "c\x1b]0;x\x07.txt", 4)};
-    Cursor cursor{1, 0};
-    draw_review(screen, changes, cursor);
+    Screen screen = drawn(60, 16, changes, Cursor{1, 0});
     EXPECT_EQ(row_text(screen, 1), boxed("  [x] pyproject.toml:3", 60));
     expect_style(screen, 1, 7, 14, {Color::magenta, true, false}, "bare file name");
     expect_style(screen, 1, 21, 1, plain, "colon");
@@ -171,12 +170,10 @@ TEST_F(ReviewFrame, ListedPaths) {
 }
 
 TEST_F(ReviewFrame, FileTextCannotReachTheTerminalAsControls) {
-    Screen screen(60, 16);
     std::vector<Change> changes{example()};
     changes[0].old_line = "a\x1b]52;c;aGk=\x07 \x1b[2J\xC2\x9B" "6n\tz\x7f";
     changes[0].context_before = {"\xE4\xB8\xAD\xE6\x96\x87 \xFF"};
-    Cursor cursor;
-    draw_review(screen, changes, cursor);
+    Screen screen = drawn(60, 16, changes);
     EXPECT_EQ(row_text(screen, 6), "│    11 │ 中文 \uFFFD" + std::string(43, ' ') + "│");
     EXPECT_EQ(row_text(screen, 7), boxed("-   12 │ a\uFFFD]52;c;aGk=\uFFFD \uFFFD[2J\uFFFD6n\uFFFDz\uFFFD", 60));
     std::string output = screen.render();
@@ -189,12 +186,10 @@ TEST_F(ReviewFrame, FileTextCannotReachTheTerminalAsControls) {
 }
 
 TEST_F(ReviewFrame, WideCharactersTakeTwoCells) {
-    Screen screen(19, 16);  // 17 inner columns
     std::vector<Change> changes{change_at(cwd / "\xE6\x96\x87" / "v", 0)};
     changes[0].old_line = "\xE4\xB8\xAD\xE4\xB8\xAD \xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD"
                           "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD";
-    Cursor cursor;
-    draw_review(screen, changes, cursor);
+    Screen screen = drawn(19, 16, changes);  // 17 inner columns
     EXPECT_EQ(row_text(screen, 1), "│> [x] 文/v:1     │");
     EXPECT_EQ(screen.cell(8, 1).width, 0);
     // A wide word that fits a row moves down whole; the last column stays
@@ -205,14 +200,12 @@ TEST_F(ReviewFrame, WideCharactersTakeTwoCells) {
 }
 
 TEST_F(ReviewFrame, PreviewWrapsAtWordsKeepingWhiteSpace) {
-    Screen screen(24, 16);  // 22 inner columns
     Change change = change_at(cwd / "f", 0);
     change.selected = false;
     change.old_line = "    version = 1.2.3 and more words";
     change.context_after = {"abcdefghijklmnopqrstuvwxyz0123456789", "x  " + std::string(14, 'y') + "   z"};
     std::vector<Change> changes{change};
-    Cursor cursor;
-    draw_review(screen, changes, cursor);
+    Screen screen = drawn(24, 16, changes);  // 22 inner columns
     const std::string rows[] = {
         "     1 │     version =",  // the gutter and text wrap as one paragraph
         " 1.2.3 and more words",   // continuation at the left inner edge
@@ -229,13 +222,11 @@ TEST_F(ReviewFrame, PreviewWrapsAtWordsKeepingWhiteSpace) {
 }
 
 TEST_F(ReviewFrame, PreviewShowsOnlyEightRows) {
-    Screen screen(40, 16);
     Change change = change_at(cwd / "f", 10);
     change.context_before = {"b1", "b2", "b3"};
     change.context_after = {"a1", "a2", "a3", "a4"};
     std::vector<Change> changes{change};
-    Cursor cursor;
-    draw_review(screen, changes, cursor);
+    Screen screen = drawn(40, 16, changes);
     EXPECT_EQ(row_text(screen, 13), boxed("    14 │ a3", 40));
     EXPECT_EQ(row_text(screen, 14), bottom(40));
 }
@@ -269,10 +260,8 @@ TEST_F(ReviewFrame, ListScrollsToKeepCursorVisible) {
 }
 
 TEST_F(ReviewFrame, NarrowTerminalCutsTheHelpLine) {
-    Screen screen(30, 16);
     std::vector<Change> changes{example()};
-    Cursor cursor;
-    draw_review(screen, changes, cursor);
+    Screen screen = drawn(30, 16, changes);
     EXPECT_EQ(row_text(screen, 15), " ↑↓/jk: navigate │ space: togg");
     EXPECT_EQ(row_text(screen, 0), "┌ Changes (space: toggle, a: ┐");
     EXPECT_EQ(row_text(screen, 1), "│> [x] src/pkg/__init__.py:12│");
@@ -299,16 +288,9 @@ TEST(ReviewLayout, SmallHeightsKeepTheListFirst) {
 TEST_F(ReviewFrame, TinyScreensDrawWhatFits) {
     std::vector<Change> changes{example(), example()};
     for (int height = 0; height <= 16; ++height) {
-        for (int width = 0; width <= 12; ++width) {
-            Screen screen(width, height);
-            Cursor cursor{1, 0};
-            draw_review(screen, changes, cursor);
-            screen.render();
-        }
+        for (int width = 0; width <= 12; ++width) drawn(width, height, changes, Cursor{1, 0}).render();
     }
-    Screen screen(12, 8);
-    Cursor cursor;
-    draw_review(screen, changes, cursor);
+    Screen screen = drawn(12, 8, changes);
     EXPECT_EQ(row_text(screen, 5), "┌ Preview ─┐");
     EXPECT_EQ(row_text(screen, 6), "└──────────┘");
     EXPECT_EQ(row_text(screen, 7), " ↑↓/jk: navi");
