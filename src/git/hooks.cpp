@@ -42,7 +42,7 @@ std::optional<std::string> choose_runner() {
     if (!root) return std::nullopt;
     std::filesystem::path hook = *root / ".git" / "hooks" / "pre-commit";
     std::error_code ec;
-    if (!std::filesystem::exists(hook, ec)) return std::nullopt;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(hook, ec))) return std::nullopt;
     std::optional<std::string> text = read_text(hook);
     if (text && text->find(prek_marker) != std::string::npos && tool_available("prek"))
         return "prek";

@@ -8,18 +8,8 @@ namespace {
 
 using namespace qelm::testing;
 
-class PullRequestTest : public ::testing::Test {
+class PullRequestTest : public StandInTest {
 protected:
-    TempDir tmp;
-    fs::path bin = tmp.path() / "bin";
-    fs::path log = tmp.path() / "gh.log";
-    std::optional<ScopedEnv> path_env;
-
-    void SetUp() override {
-        fs::create_directory(bin);
-        path_env.emplace("PATH", bin.string() + ":/usr/bin:/bin");
-    }
-
     std::pair<Result<void>, std::string> create(std::string_view title) {
         OutputCapture capture;
         Result<void> result = create_pull_request(title);

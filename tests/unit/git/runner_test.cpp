@@ -15,22 +15,7 @@ namespace {
 
 using namespace qelm::testing;
 
-// A temporary directory as working directory, with bin/ first on PATH for
-// stand-in programs.
-class RunnerTest : public ::testing::Test {
-protected:
-    TempDir tmp;
-    fs::path bin = tmp.path() / "bin";
-    fs::path log = tmp.path() / "log";
-    std::optional<ScopedEnv> path_env;
-    std::optional<ScopedCwd> cwd;
-
-    void SetUp() override {
-        fs::create_directory(bin);
-        path_env.emplace("PATH", bin.string() + ":/usr/bin:/bin");
-        cwd.emplace(tmp.path());
-    }
-};
+using RunnerTest = StandInTest;
 
 TEST_F(RunnerTest, ArgumentsArriveSeparateAndUnchanged) {
     write_recorder(bin / "probe", log);
@@ -92,13 +77,11 @@ TEST_F(RunnerTest, LargeOutputOnBothStreamsDoesNotStall) {
     const std::string to_stdout = "head -c " + ten_mib + " /dev/zero\n";
     const std::string to_stderr = "head -c " + ten_mib + " /dev/zero | tr '\\000' e >&2\n";
     for (const std::string& body : {to_stdout + to_stderr, to_stderr + to_stdout}) {
-        write_script(bin / "git", body + "exit 1\n");
-        OutputCapture capture;
-        Result<void> result = run_git({"big"});
-        capture.finish();
-        ASSERT_FALSE(result);
-        EXPECT_EQ(result.error().size(), std::string("git big failed: ").size() + 10485760u);
-        EXPECT_TRUE(result.error().starts_with("git big failed: eeee"));
+        write_script(bin / "probe", body + "exit 1\n");
+        RunOutcome outcome = run_captured("probe", {});
+        EXPECT_TRUE(outcome.started);
+        EXPECT_FALSE(outcome.success);
+        EXPECT_EQ(outcome.stderr_text, std::string(10485760, 'e'));
     }
 }
 

@@ -141,6 +141,12 @@ std::string GitSandbox::git(const std::string& args) const {
     return output;
 }
 
+void StandInTest::SetUp() {
+    fs::create_directory(bin);
+    path_env_.emplace("PATH", bin.string() + ":/usr/bin:/bin");
+    cwd_.emplace(tmp.path());
+}
+
 std::string sh(const std::string& command) {
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) throw std::runtime_error("popen failed: " + command);

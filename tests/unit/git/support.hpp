@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace qelm::testing {
 
 namespace fs = std::filesystem;
@@ -99,6 +101,21 @@ public:
 
 private:
     std::list<ScopedEnv> env_;
+    std::optional<ScopedCwd> cwd_;
+};
+
+// A temporary directory as working directory, with its bin/ alone before
+// /usr/bin:/bin on PATH for stand-in programs, and a log file for recorders.
+class StandInTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    TempDir tmp;
+    const fs::path bin = tmp.path() / "bin";
+    const fs::path log = tmp.path() / "log";
+
+private:
+    std::optional<ScopedEnv> path_env_;
     std::optional<ScopedCwd> cwd_;
 };
 
