@@ -1,5 +1,7 @@
 #include "bump/lines.hpp"
 
+#include <string.h>
+
 #include <cstring>
 
 namespace qelm {

@@ -17,7 +17,6 @@ namespace qelm {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::UnorderedElementsAreArray;
 using bump_test::capture_stdout;
 using bump_test::Project;
 using bump_test::read_file;
@@ -68,8 +67,9 @@ TEST(ApplyChange, RewriteRule) {
     for (const Case& c : cases) {
         Project project;
         write_file(project / "f.txt", c.before);
-        std::string outcome = run([&] { return apply_change(change_of(project / "f.txt", c.index, c.new_line)); });
-        EXPECT_EQ(outcome, "  Updated \x1b[1;35mf.txt\x1b[0m:" + std::to_string(c.index + 1) + "\nok");
+        Change change = change_of(project / "f.txt", c.index, c.new_line);
+        EXPECT_EQ(run([&] { return apply_change(change); }),
+                  "  Updated \x1b[1;35mf.txt\x1b[0m:" + std::to_string(c.index + 1) + "\nok");
         EXPECT_EQ(read_file(project / "f.txt"), c.after) << ::testing::PrintToString(c.before);
     }
 }
@@ -132,7 +132,8 @@ Scenario random_scenario(unsigned seed) {
     Scenario scenario;
     for (const char* name : {"a.txt", "b.txt"}) {
         std::string content;
-        for (unsigned n = random() % 6; n > 0; --n) content += std::string(pick(lines)) + pick(endings);
+        for (unsigned n = random() % 6; n > 0; --n)
+            content += std::string(pick(lines)) + pick(endings);
         if (random() % 2) content += pick(lines);
         scenario.files.emplace_back(name, content);
     }

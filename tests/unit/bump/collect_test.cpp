@@ -178,7 +178,8 @@ TEST(CollectChangesErrors, FileWithoutPermission) {
     std::string error = bump_test::in_child(bump_test::drop_root, [&] {
         return collect_error(config_with({{"secret.txt", {}}}), project.root());
     });
-    EXPECT_EQ(error, "Failed to read " + project.root().string() + "/secret.txt: Permission denied");
+    EXPECT_EQ(error,
+              "Failed to read " + project.root().string() + "/secret.txt: Permission denied");
 }
 
 TEST(CollectChangesErrors, VersionNotFound) {

@@ -34,7 +34,8 @@ TEST(SplitLines, FollowsTheLineRule) {
         {"a\r\nb", {"a", "b"}},
         {"\r", {"\r"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(split_lines(c.text), c.lines) << testing::PrintToString(c.text);
+    for (const Case& c : cases)
+        EXPECT_EQ(split_lines(c.text), c.lines) << testing::PrintToString(c.text);
 }
 
 TEST(LineStart, FindsTheLineOfAnyByte) {
