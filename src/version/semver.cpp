@@ -32,12 +32,8 @@ Result<void> validate_semver(std::string_view version) {
         pre_release = text.substr(dash + 1);
     }
 
-    auto pieces = split_at_dots(core);
-    if (pieces.size() != 3)
-        return fail("Invalid semver: " + std::string(core) +
-                    ". Expected format: major.minor.patch");
-    if (auto numbers = read_release_numbers(pieces, " version: "); !numbers)
-        return fail(numbers.error());
+    if (auto numbers = check_major_minor_patch(core, "semver", " version: "); !numbers)
+        return numbers;
 
     if (pre_release && !is_identifier_list(*pre_release))
         return fail("Invalid prerelease: " + std::string(*pre_release));
