@@ -48,3 +48,8 @@ install-native: native
 
 clean:
 	rm -rf build
+
+# Benchmarks (not part of test or CI): writes bench/RESULTS.md and bench/large_files.png.
+.PHONY: bench
+bench: build
+	@bench/run.sh

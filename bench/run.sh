@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# `make bench`: builds the release native command and the review-screen
+# benchmark, prepares bench/.venv for the plot, runs every case and writes
+# bench/RESULTS.md and bench/large_files.png. Extra arguments go to run.py
+# (e.g. --sizes 10 --runs 3 for a quick look).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build/bench-release
+
+scripts/setup.sh libbenchmark-dev
+/usr/bin/cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQELM_BENCH=ON -DQELM_TESTS=OFF >/dev/null
+/usr/bin/cmake --build $build -j "$(nproc)" --target qelm review_bench bench_measure
+
+# matplotlib lives in its own environment, never in qelm's.
+if [[ ! -x bench/.venv/bin/python ]]; then
+    .venv/bin/python -m venv bench/.venv
+fi
+if [[ ! -f bench/.venv/.matplotlib ]]; then
+    bench/.venv/bin/python -m pip install -q matplotlib
+    touch bench/.venv/.matplotlib
+fi
+
+.venv/bin/python bench/run.py --build $build "$@"
+.venv/bin/python bench/report.py $build/results.json bench/RESULTS.md
+bench/.venv/bin/python bench/plot.py $build/results.json bench/large_files.png
+echo "bench: wrote bench/RESULTS.md and bench/large_files.png"
