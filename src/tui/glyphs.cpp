@@ -14,7 +14,7 @@ bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
 // Decodes the code point at the front of `text` and removes it. Ill-formed
 // bytes (a maximal ill-formed part at a time) and control characters come
-// back as U+FFFD.
+// back as U+FFFD, except a tab, which shows as one space.
 char32_t take_code_point(std::string_view& text) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     int32_t length = static_cast<int32_t>(std::min<std::size_t>(text.size(), 4));
@@ -22,6 +22,7 @@ char32_t take_code_point(std::string_view& text) {
     UChar32 c = 0;
     U8_NEXT(bytes, i, length, c);
     text.remove_prefix(static_cast<std::size_t>(i));
+    if (c == '\t') return ' ';  // indentation stays readable; a tab moves nothing
     if (c < 0 || is_control(static_cast<char32_t>(c))) return replacement;
     return static_cast<char32_t>(c);
 }

@@ -175,7 +175,7 @@ TEST_F(ReviewFrame, FileTextCannotReachTheTerminalAsControls) {
     changes[0].context_before = {"\xE4\xB8\xAD\xE6\x96\x87 \xFF"};
     Screen screen = drawn(60, 16, changes);
     EXPECT_EQ(row_text(screen, 6), "│    11 │ 中文 \uFFFD" + std::string(43, ' ') + "│");
-    EXPECT_EQ(row_text(screen, 7), boxed("-   12 │ a\uFFFD]52;c;aGk=\uFFFD \uFFFD[2J\uFFFD6n\uFFFDz\uFFFD", 60));
+    EXPECT_EQ(row_text(screen, 7), boxed("-   12 │ a\uFFFD]52;c;aGk=\uFFFD \uFFFD[2J\uFFFD6n z\uFFFD", 60));
     std::string output = screen.render();
     // The only escape sequences are the renderer's own: moves and colours.
     for (std::size_t at = output.find('\x1b'); at != std::string::npos; at = output.find('\x1b', at + 1))

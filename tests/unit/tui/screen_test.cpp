@@ -35,7 +35,7 @@ TEST(Glyphs, WidthsMarksAndUnsafeBytes) {
         {"zero_width_space_joins", "a\xE2\x80\x8B" "b", {{"a\xE2\x80\x8B", 1}, {"b", 1}}},
         {"leading_mark_on_space", "\xCC\x81x", {{" \xCC\x81", 1}, {"x", 1}}},
         {"escape_sequence", "\x1b[2J", {{fffd, 1}, {"[", 1}, {"2", 1}, {"J", 1}}},
-        {"tab_newline_del", "\t\n\x7f", {{fffd, 1}, {fffd, 1}, {fffd, 1}}},
+        {"tab_is_a_space_newline_del", "\t\n\x7f", {{" ", 1}, {fffd, 1}, {fffd, 1}}},
         {"c1_csi", "\xC2\x9B" "6n", {{fffd, 1}, {"6", 1}, {"n", 1}}},
         {"invalid_byte", "a\xFF", {{"a", 1}, {fffd, 1}}},
         {"truncated_sequence", "\xE4\xB8", {{fffd, 1}}},
