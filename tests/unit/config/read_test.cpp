@@ -241,7 +241,7 @@ TEST(DeepNesting, TomlIsRefusedWithoutRecursing) {
 
 TEST(DeepNesting, ModestNestingStillReads) {
     std::string key = "tool-extra";
-    for (int i = 0; i < 100; ++i) key += ".k";
+    for (int i = 0; i < 500; ++i) key += ".k";  // close to the limit
     const std::string doc = "[tool.qelm]\ncurrent-version = '1'\n[" + key + "]\nf = [1.5, 2.5]\n"
                             "t = 1979-05-27T07:32:00.5Z\n'a.b.c' = \"x.y...z\" # ....\n";
     auto c = config_from_toml_manifest(doc, {"tool", "qelm"}, {});
