@@ -8,23 +8,23 @@ ASAN_DIR := build/asan
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build native module test unit e2e asan demo install install-native clean
+.PHONY: all setup build native module test unit e2e asan demo install install-native clean fuzz fuzz-ci fuzz-build
 
 all: build
 
 setup:
 	@scripts/setup.sh
 
-native: setup
-	@$(CMAKE) -S . -B $(NATIVE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@$(CMAKE) --build $(NATIVE_DIR) -j $(JOBS)
+# One CMake build in $(NATIVE_DIR) makes the module (installed into .venv),
+# the native command and the unit tests.
+build: setup
+	@$(PY) -m pip install -q --no-build-isolation \
+		-Cbuild-dir=$(NATIVE_DIR) -Ccmake.build-type=RelWithDebInfo \
+		-Ccmake.define.QELM_TESTS=ON -Ccmake.define.QELM_NATIVE=ON .
 
-module: setup
-	@$(PY) -m pip install -q --no-build-isolation .
+native module: build
 
-build: native module
-
-unit: native
+unit: build
 	@cd $(NATIVE_DIR) && ctest --output-on-failure -j $(JOBS)
 
 e2e: build
@@ -35,7 +35,30 @@ asan: setup
 	@$(CMAKE) --build $(ASAN_DIR) -j $(JOBS)
 	@cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-test: unit e2e asan
+test: unit e2e asan fuzz-ci
+
+# Fuzzing with libFuzzer: the core instrumented, each target run for a bounded
+# time on a scratch copy of its seeds (fuzz/run.sh). Clang 14 cannot compile
+# libstdc++ 12's std::expected; clang 16 can once told its concepts are
+# complete (it implements conditionally trivial special members).
+FUZZ_DIR := build/fuzz
+FUZZ_LLVM ?= 16
+FUZZ_SECONDS ?= 60
+FUZZ_FLAGS := -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined \
+	-fno-sanitize-recover=all -D__cpp_concepts=202002L -Wno-macro-redefined
+
+fuzz-build:
+	@scripts/setup.sh clang-$(FUZZ_LLVM) libclang-rt-$(FUZZ_LLVM)-dev
+	@$(CMAKE) -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+		-DCMAKE_C_COMPILER=clang-$(FUZZ_LLVM) -DCMAKE_CXX_COMPILER=clang++-$(FUZZ_LLVM) \
+		-DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" -DQELM_FUZZ=ON -DQELM_TESTS=OFF -DQELM_NATIVE=OFF >/dev/null
+	@$(CMAKE) --build $(FUZZ_DIR) -j $(JOBS)
+
+fuzz: fuzz-build
+	@fuzz/run.sh $(FUZZ_SECONDS)
+
+fuzz-ci: fuzz-build
+	@fuzz/run.sh 20 fresh
 
 demo: build
 	@scripts/demo.sh
@@ -43,8 +66,8 @@ demo: build
 install: setup
 	python3 -m pip install .
 
-install-native: native
-	$(CMAKE) --install $(NATIVE_DIR) --prefix $(PREFIX)
+install-native: build
+	install -D -m 755 $(NATIVE_DIR)/qelm $(DESTDIR)$(PREFIX)/bin/qelm
 
 clean:
 	rm -rf build
