@@ -193,3 +193,15 @@ def test_no_source_anywhere(qelm, project):
     project.write("Cargo.toml", "[package]\nversion = '1.0.0'\n")
     for words in (["current"], ["config"]):
         assert outcome(qelm(*words, cwd=project.path)) == NO_CONFIG
+
+
+def test_toml_1_1_documents_are_read(qelm, project):
+    project.write(
+        "qelm.toml",
+        'current-version = "1.0.\\x41"\nreleased = 07:32\n'
+        "git = {\n    actions = [\"tag\"],\n    tag-template = \"v\\e\",\n}\n",
+    )
+    assert current(qelm, project.path) == (0, b"1.0.A\n", b"")
+    shown = qelm("config", cwd=project.path).stdout
+    assert b'\nactions = ["tag"]\n' in shown
+    assert b'\ntag-template = "v\\u001B"\n' in shown
