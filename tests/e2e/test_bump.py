@@ -97,6 +97,20 @@ def test_two_changes_in_one_file(qelm, project):
     assert project.read("f.txt") == "a 1.1.0\nb\nc 1.1.0 d 1.1.0\n"
 
 
+def test_file_listed_twice_or_through_a_link(qelm, project):
+    project.write("qelm.toml", config("VERSION", "VERSION", "link.txt"))
+    project.write("VERSION", "1.0.0\n")
+    project.write("real/t.txt", "v 1.0.0\n").chmod(0o640)
+    (project / "link.txt").symlink_to("real/t.txt")
+    result = qelm("bump", "--yes", cwd=project.path)
+    assert outcome(result) == (0, applied(("VERSION", 1), ("VERSION", 1), ("link.txt", 1)), b"")
+    assert project.read("VERSION") == "1.0.1\n"
+    # Written through the link, which stays a link; the target keeps its mode.
+    assert os.readlink(project / "link.txt") == "real/t.txt"
+    assert project.read("real/t.txt") == "v 1.0.1\n"
+    assert (project / "real/t.txt").stat().st_mode & 0o777 == 0o640
+
+
 @pytest.mark.parametrize("target", ["1.0.0", "release"])
 def test_target_equal_to_current_still_rewrites(qelm, project, target):
     # new_line equals old_line, yet the file is written: its CRLF comes back LF.

@@ -1,0 +1,269 @@
+"""The review screen of `qelm bump`, driven through a real pseudo-terminal."""
+
+import fcntl
+import os
+import re
+import select
+import signal
+import struct
+import subprocess
+import termios
+import time
+
+import pytest
+
+from conftest import clean_env
+from test_bump import BUMPED, applied, config, git_lines, shown
+
+DEADLINE = 20  # seconds to wait for any expected output; never a fixed sleep
+
+ENTER_ALTERNATE = b"\x1b[?1049h"
+LEAVE_ALTERNATE = b"\x1b[?1049l"
+SHOW_CURSOR = b"\x1b[?25h"
+CHANGES_TITLE = b" Changes (space: toggle, a: all, n: none) "
+PREVIEW_TITLE = b" Preview "
+HELP = " ↑↓/jk: navigate │ space: toggle │ a: all │ n: none │ enter: apply │ q/esc: cancel "
+UP, DOWN, ESC, CTRL_C, CTRL_J = "\x1b[A", "\x1b[B", "\x1b", "\x03", "\n"
+
+# Three changes, in list order: a.txt line 1, a.txt line 3, b.txt line 2.
+CHANGES = [("a.txt", 1), ("a.txt", 3), ("b.txt", 2)]
+A_TXT = "a 1.0.0\nx\nc 1.0.0\n"
+B_TXT = "y\nb 1.0.0\n"
+
+CSI = re.compile(r"\x1b\[([?0-9;]*)([A-Za-z])")
+
+
+def set_size(fd, columns, rows):
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+
+def render(output, columns, rows):
+    """The text of the alternate screen after `output`: cursor moves, clears and
+    characters; colours and modes are passed over, other sequences refused."""
+    screen = [[" "] * columns for _ in range(rows)]
+    text = output.partition(ENTER_ALTERNATE)[2].partition(LEAVE_ALTERNATE)[0]
+    text = text.decode(errors="replace")
+    row = column = i = 0
+    while i < len(text):
+        if sequence := CSI.match(text, i):
+            parameters, final = sequence.groups()
+            if final == "H":
+                r, _, c = parameters.partition(";")
+                row, column = int(r or 1) - 1, int(c or 1) - 1
+            elif final == "J" and parameters == "2":
+                screen = [[" "] * columns for _ in range(rows)]
+            elif final not in "mhl":
+                raise AssertionError(f"unexpected sequence {sequence.group()!r}")
+            i = sequence.end()
+            continue
+        if row < rows and column < columns:
+            screen[row][column] = text[i]
+        column += 1
+        i += 1
+    return ["".join(line) for line in screen]
+
+
+class PtyRun:
+    """One qelm process on a fresh pseudo-terminal, its own controlling terminal."""
+
+    def __init__(self, argv, cwd, columns=100, rows=30):
+        self.master, self.slave = os.openpty()
+        self.resize(columns, rows)
+        self.termios_before = termios.tcgetattr(self.slave)
+        self.output = b""
+        self.proc = subprocess.Popen(
+            argv, cwd=cwd, env=clean_env({"TERM": "xterm-256color"}),
+            stdin=self.slave, stdout=self.slave, stderr=self.slave,
+            start_new_session=True, preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0),
+        )
+
+    def _read(self, timeout):
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if not ready:
+            return False
+        try:
+            self.output += os.read(self.master, 65536)
+        except OSError:  # EIO: nothing is left on the slave side
+            return False
+        return True
+
+    def resize(self, columns, rows):
+        self.columns, self.rows = columns, rows
+        set_size(self.master, columns, rows)
+
+    def screen(self, check):
+        """Waits until the drawn screen's rows pass `check`; returns them."""
+        deadline = time.monotonic() + DEADLINE
+        while not check(rows := render(self.output, self.columns, self.rows)):
+            if time.monotonic() > deadline or self.proc.poll() is not None and not self._read(0):
+                raise AssertionError("screen not as expected:\n" + "\n".join(rows))
+            self._read(0.5)
+        return rows
+
+    def send(self, keys):
+        os.write(self.master, keys.encode())
+
+    def finish(self):
+        """Waits for the end, reads what is left; returns the process's status."""
+        deadline = time.monotonic() + DEADLINE
+        while self.proc.poll() is None and time.monotonic() < deadline:
+            self._read(0.2)
+        while self._read(0):
+            pass
+        return self.proc.wait(timeout=1)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        os.close(self.master)
+        os.close(self.slave)
+
+    def tail(self):
+        """What the command printed after leaving the screen, with plain line feeds."""
+        return self.output.rpartition(LEAVE_ALTERNATE)[2].replace(b"\r\n", b"\n")
+
+
+@pytest.fixture
+def review(qelm, project):
+    """Starts `qelm bump` in a git repository with CHANGES; waits for the screen."""
+    project.write("qelm.toml", config("a.txt", "b.txt", git=""))
+    project.write("a.txt", A_TXT)
+    project.write("b.txt", B_TXT)
+    project.git("init", "-q", "-b", "main")
+    runs = []
+
+    def start(columns=100, rows=30):
+        run = PtyRun(qelm.argv + ["bump"], project.path, columns, rows)
+        runs.append(run)
+        run.screen(lambda rows: any(PREVIEW_TITLE.decode() in row for row in rows))
+        return run
+
+    yield start
+    for run in runs:
+        run.close()
+
+
+def written(project):
+    """Which of CHANGES were written, as a string of 0 and 1."""
+    a, b = project.read("a.txt").splitlines(), project.read("b.txt").splitlines()
+    return "".join("1" if "1.0.1" in line else "0" for line in (a[0], a[2], b[1]))
+
+
+def assert_terminal_restored(run):
+    assert termios.tcgetattr(run.slave) == run.termios_before
+    entered = run.output.index(ENTER_ALTERNATE)
+    left = run.output.rindex(LEAVE_ALTERNATE)
+    assert entered < left
+    assert run.output.rfind(SHOW_CURSOR) > left
+
+
+@pytest.mark.parametrize(
+    "keys, flags",
+    [
+        ("\r", "111"),
+        (" \r", "011"),
+        ("j \r", "101"),
+        (DOWN + DOWN + " \r", "110"),
+        ("k \r", "110"),
+        (UP + UP + " \r", "101"),
+        ("jjj \r", "011"),
+        (CTRL_J + " \r", "101"),
+        ("J \r", "011"),
+        ("nj \r", "010"),
+        ("na\r", "111"),
+        ("  \r", "111"),
+        ("n\r", "000"),
+        ("q", None),
+        (" q", None),
+        (ESC, None),
+        (CTRL_C + "Q" + "q", None),
+    ],
+    ids=["enter", "space", "j", "down", "k_wraps", "up", "j_wraps", "ctrl_j", "upper_j",
+         "none_then_one", "none_then_all", "space_twice", "none", "q", "toggle_then_q", "esc",
+         "ctrl_c_upper_q_then_q"],
+)
+def test_keys_decide_what_is_written(review, project, keys, flags):
+    run = review()
+    run.send(keys)
+    assert run.finish() == 0
+    assert_terminal_restored(run)
+    assert written(project) == (flags or "000")
+    if flags is None:
+        expected = b"Cancelled.\n"
+    elif flags == "000":
+        expected = b"No changes selected.\n"
+    else:
+        chosen = [c for c, flag in zip(CHANGES, flags) if flag == "1"]
+        expected = applied(*chosen) + git_lines(
+            "add --all", f"commit -m {BUMPED}", "tag -a 1.0.1 -m Release 1.0.1")
+    # Nothing but the outcome follows the screen: no git step after a cancel.
+    assert run.tail() == SHOW_CURSOR + expected
+
+
+def boxed(line, columns):
+    return "│" + line.ljust(columns - 2) + "│"
+
+
+def test_screen_rows_follow_the_cursor_and_the_flags(review):
+    run = review()
+    top = "┌" + CHANGES_TITLE.decode()
+    rows = run.screen(lambda rows: rows[29] == HELP.ljust(100))
+    assert rows[0] == top + "─" * (99 - len(top)) + "┐"
+    assert rows[1:4] == [boxed("> [x] a.txt:1", 100), boxed("  [x] a.txt:3", 100),
+                         boxed("  [x] b.txt:2", 100)]
+    assert rows[18] == "└" + "─" * 98 + "┘"
+    assert rows[19].startswith("┌" + PREVIEW_TITLE.decode() + "─")
+    assert rows[20:25] == [boxed(line, 100) for line in (
+        "-    1 │ a 1.0.0", "+    1 │ a 1.0.1", "     2 │ x", "     3 │ c 1.0.0", "")]
+
+    run.send("j")
+    rows = run.screen(lambda rows: rows[2] == boxed("> [x] a.txt:3", 100))
+    assert rows[1] == boxed("  [x] a.txt:1", 100)
+    assert rows[20:25] == [boxed(line, 100) for line in (
+        "     1 │ a 1.0.0", "     2 │ x", "-    3 │ c 1.0.0", "+    3 │ c 1.0.1", "")]
+    run.send(" ")
+    rows = run.screen(lambda rows: rows[2] == boxed("> [ ] a.txt:3", 100))
+    assert rows[20:24] == [boxed(line, 100) for line in (
+        "     1 │ a 1.0.0", "     2 │ x", "     3 │ c 1.0.0", "")]
+    run.send("q")
+    assert run.finish() == 0
+
+
+@pytest.mark.parametrize("signum", [signal.SIGTERM, signal.SIGHUP], ids=["term", "hup"])
+def test_ending_signal_restores_the_terminal_and_writes_nothing(review, project, signum):
+    run = review()
+    run.proc.send_signal(signum)
+    assert run.finish() == -signum
+    assert_terminal_restored(run)
+    assert written(project) == "000"
+    assert b"Applying" not in run.output
+
+
+def test_file_gone_while_up_fails_the_writing(review, project):
+    run = review()
+    (project / "b.txt").unlink()
+    run.send("\r")
+    assert run.finish() == 1
+    assert_terminal_restored(run)
+    assert run.tail() == SHOW_CURSOR + applied(("a.txt", 1), ("a.txt", 3), count=3) + (
+        f"Error: Failed to read {shown('b.txt')}: No such file or directory\n".encode())
+    assert project.read("a.txt") == "a 1.0.1\nx\nc 1.0.1\n"
+
+
+def test_resize_while_up_then_enter_confirms(review, project):
+    run = review()
+    run.send("j")
+    run.screen(lambda rows: rows[2] == boxed("> [x] a.txt:3", 100))
+    run.resize(60, 20)
+    run.proc.send_signal(signal.SIGWINCH)
+    # Redrawn whole at the new size, cursor kept; the help line is cut at column 60.
+    rows = run.screen(lambda rows: rows[19] == HELP[:60])
+    assert rows[0].startswith("┌" + CHANGES_TITLE.decode()) and rows[0].endswith("─┐")
+    assert rows[1:4] == [boxed(line, 60) for line in (
+        "  [x] a.txt:1", "> [x] a.txt:3", "  [x] b.txt:2")]
+    assert rows[8] == "└" + "─" * 58 + "┘"
+    run.send("\r")
+    assert run.finish() == 0
+    assert_terminal_restored(run)
+    assert written(project) == "111"
