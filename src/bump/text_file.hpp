@@ -1,4 +1,4 @@
-// Whole-file reading as UTF-8 and whole-file replacement. Errors are the
+// Whole-file replacement (reading is in common/file_read.hpp). Errors are the
 // system's own description ("Permission denied"); callers add the context.
 #pragma once
 
@@ -6,13 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_read.hpp"
 #include "common/result.hpp"
 
 namespace qelm {
-
-// The whole content of a regular file, checked to be UTF-8. Never blocks on
-// a FIFO or device: anything but a regular file is refused.
-Result<std::string> read_text_file(const std::filesystem::path& path);
 
 // Replaces the file's content by `text` atomically: a temporary file beside
 // it, flushed to disk and given the file's permission bits, is renamed over

@@ -1,9 +1,8 @@
 // Loading the configuration from the first usable source, in precedence order.
 #include <string>
 
-#include "common/text.hpp"
+#include "common/file_read.hpp"
 #include "config/discovery.hpp"
-#include "config/file_text.hpp"
 #include "config/manifest.hpp"
 #include "config/read.hpp"
 
@@ -14,9 +13,9 @@ namespace {
 std::optional<std::string> nearest_text(std::string_view name) {
     auto path = find_upward(name);
     if (!path) return std::nullopt;
-    auto text = read_regular_file(*path);
-    if (!text || !is_valid_utf8(*text)) return std::nullopt;
-    return text;
+    auto text = read_text_file(*path);
+    if (!text) return std::nullopt;
+    return std::move(*text);
 }
 
 std::optional<Config> from_qelm_toml() {

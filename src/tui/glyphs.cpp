@@ -60,7 +60,7 @@ std::optional<Glyph> GlyphReader::next() {
     char32_t base = take_code_point(text_);
     glyph.width = code_point_width(base);
     if (glyph.width == 0) {  // a mark without a base character
-        glyph.text = " ";
+        glyph.text.push_back(' ');
         glyph.width = 1;
     }
     append_utf8(glyph.text, base);
