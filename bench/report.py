@@ -53,11 +53,12 @@ def verdict(ok):
 def startup_section(r):
     s = r["startup"]
     floor, true = s["python -c pass"], s["/bin/true"]
-    rows = [[f"`{name}`", ms(v["median"]), spread(v), f"{ratio(v, floor):.2f}×", f"{ratio(v, true):.1f}×",
-             mib(v["maxrss"])] for name, v in s.items()]
+    rows = [[f"`{name}`", ms(v["median"]), spread(v), ms(v["cpu_median"]), f"{ratio(v, floor):.2f}×",
+             f"{ratio(v, true):.1f}×", mib(v["maxrss"])] for name, v in s.items()]
     return "## Start-up\n\nA project with one listed file; each command once per turn, " \
            f"{floor['runs']} turns after 3 warm-up turns.\n\n" + table(
-        ["command", "median ms", "min–max ms", "vs `python -c pass`", "vs `/bin/true`", "peak RSS MiB"], rows)
+        ["command", "median ms", "min–max ms", "CPU ms (median)", "vs `python -c pass`", "vs `/bin/true`",
+         "peak RSS MiB"], rows)
 
 
 def many_files_section(r):
@@ -173,7 +174,10 @@ def render(r):
         "Written by `make bench` (bench/run.sh); regenerate rather than edit.\n\n"
         f"Machine: {m['cpu']}, {m['cores']} cores, {m['memory_gib']} GiB, Linux {m['kernel']}; "
         f"{m['python']}; {m['compiler']} (native command: {m['build_type']}; Python module: "
-        f"as `make module` builds it); {m['sed']}; {m['date']}.\n\n"
+        f"as `make build` builds it); {m['sed']}; {m['date']}. Load average (1 min) when the run "
+        f"started: {r['load_before']:.1f}, when it ended: {r['load_after']:.1f}; the disk is a "
+        "virtual one shared with other work, so the times of file writes vary from run to "
+        "run.\n\n"
         "Times are wall-clock, from starting the process until it has been reaped, with "
         "standard output sent to /dev/null; each command is started by a small C launcher "
         "(bench/measure.c) that also reads its CPU time and peak memory from `wait4`. Shown: "
@@ -186,7 +190,7 @@ def render(r):
         "same replacement for the file rewrites.\n\n"
         "qelm writes each file through a temporary file that is flushed to disk (`fsync`) and "
         "renamed over the original; `sed -i` also renames a temporary file but does not flush "
-        "it, so part of the gap on large files is that flush.\n\n"
+        "it, so part of any gap is that flush.\n\n"
     )
     sections = [targets_section, startup_section, many_files_section, large_files_section,
                 memory_section, review_section]

@@ -57,16 +57,17 @@ void draw_frame(benchmark::State& state) {
 }
 
 // Everything one key press costs between reading its bytes and having the
-// terminal output ready.
-void press(benchmark::State& state, std::string_view bytes) {
+// terminal output ready; each iteration is the next of `keys`, in turn.
+void press(benchmark::State& state, std::vector<std::string_view> keys) {
     auto changes = make_changes(static_cast<std::size_t>(state.range(0)));
     Screen screen(width, height);
     Cursor cursor;
     KeyDecoder decoder;
     draw_review(screen, changes, cursor);
     screen.render();
+    std::size_t turn = 0;
     for (auto _ : state) {
-        for (const Event& event : decoder.feed(bytes))
+        for (const Event& event : decoder.feed(keys[turn++ % keys.size()]))
             benchmark::DoNotOptimize(handle_key(cursor, event, changes));
         draw_review(screen, changes, cursor);
         std::string output = screen.render();
@@ -75,25 +76,12 @@ void press(benchmark::State& state, std::string_view bytes) {
 }
 
 // Down arrow: the cursor moves, two list rows and the preview change.
-void key_down(benchmark::State& state) { press(state, "\x1b[B"); }
+void key_down(benchmark::State& state) { press(state, {"\x1b[B"}); }
 // Space: the change under the cursor is toggled, its preview changes.
-void key_space(benchmark::State& state) { press(state, " "); }
+void key_space(benchmark::State& state) { press(state, {" "}); }
 // `a`, then `n`: every change's flag is set (the one key whose work grows
 // with the number of changes).
-void key_all_none(benchmark::State& state) {
-    auto changes = make_changes(static_cast<std::size_t>(state.range(0)));
-    Screen screen(width, height);
-    Cursor cursor;
-    const Event keys[] = {{.key = Key::character, .character = U'a'},
-                          {.key = Key::character, .character = U'n'}};
-    std::size_t turn = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(handle_key(cursor, keys[turn++ % 2], changes));
-        draw_review(screen, changes, cursor);
-        std::string output = screen.render();
-        benchmark::DoNotOptimize(output);
-    }
-}
+void key_all_none(benchmark::State& state) { press(state, {"a", "n"}); }
 
 // The key handling alone, without drawing.
 void handle_key_down(benchmark::State& state) {

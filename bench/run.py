@@ -50,6 +50,8 @@ def spawn(argv, cwd, stderr_path):
                           capture_output=True, text=True).stdout
     seconds, cpu, peak, code = line.split()
     errors = Path(stderr_path).read_text(errors="replace")
+    if code == "127":
+        sys.exit(f"bench: could not start {argv[0]}")
     if code != "0" or errors:
         sys.exit(f"bench: {' '.join(argv)} failed in {cwd} (status {code}):\n{errors}")
     return Sample(float(seconds), float(cpu), int(peak))
@@ -251,7 +253,7 @@ def machine(build):
         "python": first_line([str(ROOT / ".venv/bin/python"), "--version"]),
         "compiler": compiler,
         "build_type": build_type,
-        "sed": first_line(["/usr/bin/sed", "--version"]).removeprefix("/usr/bin/sed "),
+        "sed": "GNU sed " + first_line(["/usr/bin/sed", "--version"]).split()[-1],
         "kernel": platform.release(),
         "date": datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z"),
     }
@@ -275,7 +277,7 @@ def main():
         if not os.access(tool, os.X_OK):
             sys.exit(f"bench: {tool} is missing; run `make bench`")
 
-    results = {"machine": machine(build), "runs": args.runs}
+    results = {"machine": machine(build), "runs": args.runs, "load_before": os.getloadavg()[0]}
     scratch = Path(tempfile.mkdtemp(prefix="qelm-bench-"))
     try:
         step = lambda text: print(f"bench: {text}", flush=True)  # noqa: E731
@@ -294,6 +296,7 @@ def main():
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
+    results["load_after"] = os.getloadavg()[0]
     out = args.out or build / "results.json"
     out.write_text(json.dumps(results, indent=1))
     step(f"results in {out}")
