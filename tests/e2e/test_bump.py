@@ -347,7 +347,7 @@ def test_failing_git_step_ends_the_bump(qelm, repo, hook, target, error):
     repo.write("qelm.toml", config("VERSION", git='run-pre-commit = "disabled"'))
     repo.commit_all()
     if hook:
-        (repo.write(".git/hooks/pre-commit", hook)).chmod(0o755)
+        repo.write(".git/hooks/pre-commit", hook).chmod(0o755)
     initial = head(repo)
     new = "1.0.1" if target == "patch" else "1.0.0"
     result = qelm("bump", "--yes", target, cwd=repo.path)
