@@ -63,6 +63,13 @@ def qelm(request):
     return Qelm(request.param, COMMANDS[request.param])
 
 
+@pytest.fixture(params=["python", "python-m", "native"])
+def any_qelm(request):
+    """The console script, `python -m qelm` and the native executable."""
+    argv = [sys.executable, "-m", "qelm"] if request.param == "python-m" else COMMANDS[request.param]
+    return Qelm(request.param, argv)
+
+
 @pytest.fixture
 def project(tmp_path):
     """A temporary project directory with a small writer: project.write(name, text)."""

@@ -99,6 +99,31 @@ def test_successful_commands_status_0(qelm, project):
     assert (result.returncode, result.stdout) == (0, b"No changes to apply.\n")
 
 
+OUTCOMES = {
+    # name: (qelm.toml or None, words, exit status)
+    "current": ('current-version = "1.0.0"\n', ["current"], 0),
+    "current_without_version": ('default-kind = "any"\n', ["current"], 1),
+    "config": ('current-version = "1.0.0"\n', ["config"], 0),
+    "no_config": (None, ["config"], 1),
+    "bump_written": ('current-version = "1.0.0"\n[git]\nactions = []\n[[file]]\nsrc = "v.txt"\n',
+                     ["bump", "--yes"], 0),
+    "bump_no_changes": ('current-version = "1.0.0"\n', ["bump", "-y"], 0),
+    "bump_error": ('current-version = "1.0.0"\n[[file]]\nsrc = "missing.txt"\n', ["bump", "-y"], 1),
+    "bump_without_version": ('default-kind = "any"\n', ["bump"], 1),
+    "help": (None, ["help"], 0),
+    "usage_error": (None, ["bump", "--nope"], 2),
+}
+
+
+@pytest.mark.parametrize("outcome", list(OUTCOMES))
+def test_exit_status_of_every_outcome(any_qelm, project, outcome):
+    config, words, status = OUTCOMES[outcome]
+    if config is not None:
+        project.write("qelm.toml", config)
+    project.write("v.txt", "version 1.0.0\n")
+    assert any_qelm(*words, cwd=project.path).returncode == status
+
+
 def run_python(code, cwd, *extra):
     return subprocess.run(
         [sys.executable, "-c", code, *extra], cwd=cwd, env=clean_env(),
