@@ -8,22 +8,26 @@ packages=(g++ make cmake ninja-build pkg-config git
           libtomlplusplus-dev nlohmann-json3-dev libicu-dev libgtest-dev libgmock-dev)
 packages+=("$@")
 
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    if [[ $(id -u) -eq 0 ]]; then
-        echo "setup: installing ${missing[*]}"
-        export DEBIAN_FRONTEND=noninteractive
-        apt-get update -qq
-        apt-get install -y -qq "${missing[@]}" >/dev/null
-    else
+# Installs what is missing with apt-get when run as root; otherwise prints the
+# exact command and stops.
+apt_install() {
+    local missing=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    ((${#missing[@]})) || return 0
+    if [[ $(id -u) -ne 0 ]]; then
         echo "setup: missing Debian packages; run as root:" >&2
         echo "  apt-get install -y ${missing[*]}" >&2
         exit 1
     fi
-fi
+    echo "setup: installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+apt_install "${packages[@]}"
 
 find_python() {
     if python3.13 -c 'import sys' >/dev/null 2>&1; then command -v python3.13; return; fi
@@ -35,6 +39,15 @@ find_python() {
     return 1
 }
 
+# Debian's own Python 3.13 (Debian 13) needs its venv and header packages.
+if [[ ! -x .venv/bin/python ]] && ! find_python >/dev/null && [[ $(id -u) -eq 0 ]] &&
+   apt-cache show python3.13 >/dev/null 2>&1; then
+    apt_install python3.13
+fi
+if python=$(find_python) && [[ $python == /usr/bin/* ]]; then
+    apt_install python3.13-venv python3.13-dev
+fi
+
 if [[ ! -x .venv/bin/python ]]; then
     python=$(find_python) || {
         echo "setup: Python 3.13 not found; install it (apt-get install python3.13, or pyenv install 3.13)" >&2
@@ -45,7 +58,9 @@ if [[ ! -x .venv/bin/python ]]; then
 fi
 stamp=.venv/.tools-installed
 if [[ ! -f $stamp || scripts/setup.sh -nt $stamp ]]; then
-    .venv/bin/python -m pip install -q --upgrade pip
-    .venv/bin/python -m pip install -q "scikit-build-core>=0.10" pytest pre-commit
+    # (this machine's pip settings name extra local indexes that may be absent)
+    quiet_pip() { .venv/bin/python -m pip install -q "$@" 2> >(grep -v "^WARNING: Location" >&2); }
+    quiet_pip --upgrade pip
+    quiet_pip "scikit-build-core>=0.10" pytest pre-commit
     touch "$stamp"
 fi
