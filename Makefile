@@ -20,7 +20,8 @@ setup:
 build: setup
 	@$(PY) -m pip install -q --no-build-isolation \
 		-Cbuild-dir=$(NATIVE_DIR) -Ccmake.build-type=RelWithDebInfo \
-		-Ccmake.define.QELM_TESTS=ON -Ccmake.define.QELM_NATIVE=ON .
+		-Ccmake.define.QELM_TESTS=ON -Ccmake.define.QELM_NATIVE=ON . \
+		2> >(grep -v "^WARNING: Location" >&2)
 
 native module: build
 
