@@ -1,5 +1,5 @@
 // Reading the configuration from TOML (version 1.1.0 of the language).
-#include <toml++/toml.h>
+#include "config/toml_library.hpp"
 
 #include "config/manifest.hpp"
 #include "config/read.hpp"

@@ -1,3 +1,3 @@
 // The one translation unit that compiles the TOML reader's implementation.
 #define TOML_IMPLEMENTATION
-#include <toml++/toml.h>
+#include "config/toml_library.hpp"
