@@ -1,0 +1,15 @@
+// Any text as package.json: never a crash, and whatever loads shows as a
+// TOML document that reads back the same.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "config/manifest.hpp"
+#include "round_trip.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (auto config = qelm::config_from_json_manifest(text, {"qelm"}, {"version"}))
+        qelm::fuzz::require_round_trip(*config);
+    return 0;
+}
