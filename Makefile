@@ -31,10 +31,15 @@ unit: build
 e2e: build
 	@QELM_NATIVE=$(CURDIR)/$(NATIVE_DIR)/qelm $(PY) -m pytest -q tests/e2e
 
+# The core and unit tests with ASan and UBSan, then the end-to-end suite on
+# the sanitized native command. The tests clean the command's environment,
+# so the sanitizers' defaults hold there: the first report (a leak included)
+# ends the command with a failure status and the report on standard error.
 asan: setup
 	@$(CMAKE) -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQELM_SANITIZE=ON >/dev/null
 	@$(CMAKE) --build $(ASAN_DIR) -j $(JOBS)
 	@cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	@QELM_NATIVE=$(CURDIR)/$(ASAN_DIR)/qelm $(PY) -m pytest -q -k "native and not large_file" tests/e2e
 
 test: unit e2e asan fuzz-ci
 
