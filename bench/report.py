@@ -130,7 +130,7 @@ def review_section(r):
            "one frame drawn and diffed against the same frame already sent. `key_down`, " \
            "`key_space`: one key press from its bytes to the terminal output (decode, act, draw, " \
            "diff). `key_all_none`: `a` and `n` in turn, the key whose work grows with the number " \
-           "of changes. `handle_key_down`: the key handling alone.\n\n" + table(
+           "of changes. `handle_key_down`, `handle_key_all_none`: the key handling alone, without drawing.\n\n" + table(
         ["benchmark", "changes", "CPU median", "CPU std. dev.", "wall median", "unit"], rows)
 
 

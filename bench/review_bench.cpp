@@ -84,11 +84,16 @@ void key_space(benchmark::State& state) { press(state, {" "}); }
 void key_all_none(benchmark::State& state) { press(state, {"a", "n"}); }
 
 // The key handling alone, without drawing.
-void handle_key_down(benchmark::State& state) {
+void handle_keys(benchmark::State& state, std::vector<Event> keys) {
     auto changes = make_changes(static_cast<std::size_t>(state.range(0)));
     Cursor cursor;
-    const Event down{.key = Key::down};
-    for (auto _ : state) benchmark::DoNotOptimize(handle_key(cursor, down, changes));
+    std::size_t turn = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(handle_key(cursor, keys[turn++ % keys.size()], changes));
+}
+void handle_key_down(benchmark::State& state) { handle_keys(state, {{.key = Key::down}}); }
+void handle_key_all_none(benchmark::State& state) {
+    handle_keys(state, {{.key = Key::character, .character = U'a'}, {.key = Key::character, .character = U'n'}});
 }
 
 BENCHMARK(draw_frame)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond);
@@ -96,6 +101,7 @@ BENCHMARK(key_down)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(key_space)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(key_all_none)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(handle_key_down)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(handle_key_all_none)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -58,13 +58,15 @@ def spawn(argv, cwd, stderr_path):
 
 
 def measure(commands, cwd, runs, warmups, reset, scratch, check=None):
-    """Each command `warmups` times, then `runs` times, taking turns; `reset`
+    """Each command `warmups` times, then `runs` times, taking turns (each
+    turn starting with the next command, so none always runs first); `reset`
     puts the inputs back before every run. `check(name)` runs after each
     command's first warm-up."""
     samples = {c.name: [] for c in commands}
     stderr_path = scratch / "stderr.txt"
     for turn in range(warmups + runs):
-        for command in commands:
+        first = turn % len(commands)
+        for command in commands[first:] + commands[:first]:
             if reset:
                 reset()
             sample = spawn(command.argv, cwd, stderr_path)
@@ -263,7 +265,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", type=Path, default=ROOT / "build/bench-release")
     parser.add_argument("--sizes", default="10,100,200", help="large-file sizes in MB")
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--startup-runs", type=int, default=30)
     parser.add_argument("--out", type=Path, default=None, help="results JSON (default: in --build)")
     parser.add_argument("--qelm", type=Path, default=ROOT / ".venv/bin/qelm", help="the Python command")
