@@ -58,7 +58,7 @@ fuzz-build:
 	@$(CMAKE) -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 		-DCMAKE_C_COMPILER=clang-$(FUZZ_LLVM) -DCMAKE_CXX_COMPILER=clang++-$(FUZZ_LLVM) \
 		-DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" -DQELM_FUZZ=ON -DQELM_TESTS=OFF -DQELM_NATIVE=OFF >/dev/null
-	@$(CMAKE) --build $(FUZZ_DIR) -j $(JOBS)
+	@$(CMAKE) --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_all
 
 fuzz: fuzz-build
 	@fuzz/run.sh $(FUZZ_SECONDS)

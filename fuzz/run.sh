@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs each fuzz target for a bounded time on a scratch copy of its seed
 # corpus (fuzz/corpus-run/, not tracked), then prints one summary line each.
-#   fuzz/run.sh SECONDS [fresh] [TARGET...]
+#   fuzz/run.sh SECONDS [fresh] [TARGET...]   (all targets by default)
 # "fresh" starts from the seeds alone; otherwise inputs found by earlier runs
 # are kept. Exits non-zero when any target crashes or breaks a property; the
 # input that did it is left in build/fuzz/artifacts/.
@@ -13,7 +13,7 @@ shift
 fresh=0
 if [[ ${1-} == fresh ]]; then fresh=1; shift; fi
 targets=("$@")
-((${#targets[@]})) || targets=(version config_toml config_json lines keys)
+((${#targets[@]})) || targets=($(ls fuzz/corpus))  # one seed folder per target
 
 build=build/fuzz
 bin=$build/fuzz
