@@ -22,29 +22,27 @@ ssize_t read_some(int fd, char* data, std::size_t size) {
     return n;
 }
 
-// Reads until end of file into `buffer`, which comes sized to the length the
-// file had when opened. The end is probed through a small buffer so that the
-// common case allocates only once. Returns 0 or an errno value.
-int read_all(int fd, std::string& buffer) {
-    std::size_t used = 0;
-    for (;;) {
-        if (used == buffer.size()) {
-            char probe[4096];
-            ssize_t n = read_some(fd, probe, sizeof probe);
-            if (n < 0) return errno;
-            if (n == 0) return 0;
-            buffer.append(probe, static_cast<std::size_t>(n));
-            buffer.resize(buffer.size() + buffer.size() / 2);
-            used += static_cast<std::size_t>(n);
-            continue;
-        }
-        ssize_t n = read_some(fd, buffer.data() + used, buffer.size() - used);
+// Reads into `data` until it is full or the file ends. Returns 0 or an errno
+// value; `used` says how much was read.
+int read_into(int fd, char* data, std::size_t size, std::size_t& used) {
+    while (used < size) {
+        ssize_t n = read_some(fd, data + used, size - used);
         if (n < 0) return errno;
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
     }
-    buffer.resize(used);
     return 0;
+}
+
+// A file that grew since it was opened is read on to its end.
+int read_rest(int fd, std::string& text) {
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = read_some(fd, chunk, sizeof chunk);
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
 }
 
 }  // namespace
@@ -57,8 +55,16 @@ Result<std::string> read_regular_file(const std::filesystem::path& path) {
     if (::fstat(file.get(), &st) != 0) return system_error(errno);
     if (S_ISDIR(st.st_mode)) return system_error(EISDIR);
     if (!S_ISREG(st.st_mode)) return fail("Not a regular file");
-    std::string text(static_cast<std::size_t>(st.st_size), '\0');
-    if (int code = read_all(file.get(), text)) return system_error(code);
+    std::string text;
+    int code = 0;
+    // Sized from the file without zero-filling it first: the read fills it.
+    text.resize_and_overwrite(static_cast<std::size_t>(st.st_size), [&](char* data, std::size_t size) {
+        std::size_t used = 0;
+        code = read_into(file.get(), data, size, used);
+        return used;
+    });
+    if (code == 0 && text.size() == static_cast<std::size_t>(st.st_size)) code = read_rest(file.get(), text);
+    if (code != 0) return system_error(code);
     return text;
 }
 

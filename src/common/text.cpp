@@ -4,6 +4,8 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace qelm {
@@ -40,7 +42,12 @@ std::size_t sequence_length(std::string_view s, std::size_t i) {
 
 bool is_valid_utf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        // Fast path over ASCII.
+        // Fast path over ASCII, eight bytes at a time.
+        if (i + 8 <= text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) { i += 8; continue; }
+        }
         if (static_cast<unsigned char>(text[i]) < 0x80) { ++i; continue; }
         std::size_t len = sequence_length(text, i);
         if (len == 0) return false;
