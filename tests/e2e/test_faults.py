@@ -154,13 +154,21 @@ def wait_with_usage(proc, timeout):
         time.sleep(0.05)
 
 
-def test_large_file_in_one_line(qelm, project):
-    """300 MB in one line: rewritten in seconds, in a few copies' worth of memory."""
-    project.write("qelm.toml", config("big.txt"))
-    with open(project / "big.txt", "wb") as f:
+@pytest.fixture
+def large_file(project):
+    """A file of LARGE bytes in one line, holding 1.0.0 at both ends; removed afterwards."""
+    path = project / "big.txt"
+    with open(path, "wb") as f:
         f.write(b"v 1.0.0 ")
         f.write(b"x" * LARGE)
         f.write(b" 1.0.0")
+    yield path
+    path.unlink()
+
+
+def test_large_file_in_one_line(qelm, project, large_file):
+    """Rewritten in seconds, in a few copies' worth of memory."""
+    project.write("qelm.toml", config("big.txt"))
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         proc = subprocess.Popen(qelm.argv + ["bump", "--yes"], cwd=project.path,
                                 env=clean_env(), stdin=subprocess.DEVNULL, stdout=out, stderr=err)
@@ -169,8 +177,8 @@ def test_large_file_in_one_line(qelm, project):
         err.seek(0)
         assert (proc.returncode, out.read(), err.read()) == (0, applied(("big.txt", 1)), b"")
     assert usage.ru_maxrss * 1024 < 5 * LARGE
-    assert os.path.getsize(project / "big.txt") == LARGE + 14
-    with open(project / "big.txt", "rb") as f:
+    assert os.path.getsize(large_file) == LARGE + 14
+    with open(large_file, "rb") as f:
         assert f.read(8) == b"v 1.0.1 "
         f.seek(-6, os.SEEK_END)
         assert f.read() == b" 1.0.1"
