@@ -47,10 +47,11 @@ std::vector<Change> make_changes(std::size_t count) {
 // one already sent, which it equals.
 void draw_frame(benchmark::State& state) {
     auto changes = make_changes(static_cast<std::size_t>(state.range(0)));
+    Selection selected = selection_of(changes);
     Screen screen(width, height);
     Cursor cursor;
     for (auto _ : state) {
-        draw_review(screen, changes, cursor);
+        draw_review(screen, changes, selected, cursor);
         std::string output = screen.render();
         benchmark::DoNotOptimize(output);
     }
@@ -60,16 +61,17 @@ void draw_frame(benchmark::State& state) {
 // terminal output ready; each iteration is the next of `keys`, in turn.
 void press(benchmark::State& state, std::vector<std::string_view> keys) {
     auto changes = make_changes(static_cast<std::size_t>(state.range(0)));
+    Selection selected = selection_of(changes);
     Screen screen(width, height);
     Cursor cursor;
     KeyDecoder decoder;
-    draw_review(screen, changes, cursor);
+    draw_review(screen, changes, selected, cursor);
     screen.render();
     std::size_t turn = 0;
     for (auto _ : state) {
         for (const Event& event : decoder.feed(keys[turn++ % keys.size()]))
-            benchmark::DoNotOptimize(handle_key(cursor, event, changes));
-        draw_review(screen, changes, cursor);
+            benchmark::DoNotOptimize(handle_key(cursor, event, selected));
+        draw_review(screen, changes, selected, cursor);
         std::string output = screen.render();
         benchmark::DoNotOptimize(output);
     }
@@ -85,11 +87,11 @@ void key_all_none(benchmark::State& state) { press(state, {"a", "n"}); }
 
 // The key handling alone, without drawing.
 void handle_keys(benchmark::State& state, std::vector<Event> keys) {
-    auto changes = make_changes(static_cast<std::size_t>(state.range(0)));
+    Selection selected = selection_of(make_changes(static_cast<std::size_t>(state.range(0))));
     Cursor cursor;
     std::size_t turn = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(handle_key(cursor, keys[turn++ % keys.size()], changes));
+        benchmark::DoNotOptimize(handle_key(cursor, keys[turn++ % keys.size()], selected));
 }
 void handle_key_down(benchmark::State& state) { handle_keys(state, {{.key = Key::down}}); }
 void handle_key_all_none(benchmark::State& state) {

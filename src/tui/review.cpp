@@ -37,8 +37,8 @@ Result<bool> tear_down(Terminal& terminal, Result<bool> outcome) {
 
 class ReviewLoop {
 public:
-    ReviewLoop(Terminal& terminal, std::vector<Change>& changes)
-        : terminal_(terminal), changes_(changes), screen_(0, 0) {
+    ReviewLoop(Terminal& terminal, const std::vector<Change>& changes, tui::Selection& selected)
+        : terminal_(terminal), changes_(changes), selected_(selected), screen_(0, 0) {
         auto size = terminal_.size();
         screen_.resize(size.width, size.height);
     }
@@ -49,7 +49,7 @@ public:
             auto event = next_event();
             if (!event) return fail(event.error());
             if (!*event) continue;  // a resize, or input that was no key
-            switch (tui::handle_key(cursor_, **event, changes_)) {
+            switch (tui::handle_key(cursor_, **event, selected_)) {
                 case tui::KeyEffect::confirm: return true;
                 case tui::KeyEffect::cancel: return false;
                 case tui::KeyEffect::none: break;
@@ -62,7 +62,7 @@ private:
     Result<void> draw() {
         auto size = terminal_.size();
         if (size.width != screen_.width() || size.height != screen_.height()) screen_.resize(size.width, size.height);
-        tui::draw_review(screen_, changes_, cursor_);
+        tui::draw_review(screen_, changes_, selected_, cursor_);
         if (auto hidden = terminal_.hide_cursor(); !hidden) return hidden;
         return terminal_.write(screen_.render());
     }
@@ -100,19 +100,27 @@ private:
     }
 
     Terminal& terminal_;
-    std::vector<Change>& changes_;
+    const std::vector<Change>& changes_;
+    tui::Selection& selected_;
     tui::Screen screen_;
     tui::Cursor cursor_;
     tui::KeyDecoder decoder_;
     std::deque<Event> queued_;
 };
 
+// The flags live in a compact copy while the screen runs and go back into
+// the records however the loop ends.
 Result<bool> run_loop(Terminal& terminal, std::vector<Change>& changes) {
+    tui::Selection selected;
+    Result<bool> outcome;
     try {
-        return ReviewLoop(terminal, changes).run();
+        selected = tui::selection_of(changes);
+        outcome = ReviewLoop(terminal, changes, selected).run();
     } catch (const std::exception& e) {
-        return fail(e.what());
+        outcome = fail(e.what());
     }
+    for (std::size_t i = 0; i < selected.size(); ++i) changes[i].selected = selected[i];
+    return outcome;
 }
 
 }  // namespace

@@ -20,11 +20,17 @@ std::optional<std::filesystem::path> working_directory() {
 
 }  // namespace
 
-void draw_review(Screen& screen, const std::vector<Change>& changes, Cursor& cursor) {
+Selection selection_of(const std::vector<Change>& changes) {
+    Selection selected(changes.size());
+    for (std::size_t i = 0; i < changes.size(); ++i) selected[i] = changes[i].selected;
+    return selected;
+}
+
+void draw_review(Screen& screen, const std::vector<Change>& changes, const Selection& selected, Cursor& cursor) {
     screen.clear();
     ReviewLayout layout = review_layout(screen.width(), screen.height());
-    draw_list(screen, layout.list, changes, cursor, working_directory());
-    if (!changes.empty()) draw_preview(screen, layout.preview, changes[cursor.index]);
+    draw_list(screen, layout.list, changes, selected, cursor, working_directory());
+    if (!changes.empty()) draw_preview(screen, layout.preview, changes[cursor.index], selected[cursor.index]);
     if (layout.help.height > 0) screen.put(0, layout.help.y, help_text, {}, screen.width());
 }
 

@@ -16,6 +16,14 @@ struct Cursor {
     std::size_t offset = 0;
 };
 
+// The `selected` flag of every change, by index, held apart from the
+// records while the screen runs: one bit each, so setting them all is
+// cheap however many changes there are.
+using Selection = std::vector<bool>;
+
+// The flags the records hold now.
+Selection selection_of(const std::vector<Change>& changes);
+
 struct ReviewLayout {
     Rect list;
     Rect preview;
@@ -30,7 +38,8 @@ struct ReviewLayout {
 ReviewLayout review_layout(int width, int height);
 
 // Draws the whole frame (clearing what was there), moving the cursor's
-// offset the least that shows the cursor row.
-void draw_review(Screen& screen, const std::vector<Change>& changes, Cursor& cursor);
+// offset the least that shows the cursor row. `selected` holds one flag
+// per change.
+void draw_review(Screen& screen, const std::vector<Change>& changes, const Selection& selected, Cursor& cursor);
 
 }  // namespace qelm::tui

@@ -1,5 +1,7 @@
 #include "tui/review_keys.hpp"
 
+#include <algorithm>
+
 namespace qelm::tui {
 namespace {
 
@@ -13,19 +15,15 @@ void move_down(Cursor& cursor, std::size_t count) {
     cursor.index = cursor.index + 1 >= count ? 0 : cursor.index + 1;
 }
 
-void select_all(std::vector<Change>& changes, bool selected) {
-    for (auto& change : changes) change.selected = selected;
-}
-
-KeyEffect handle_character(Cursor& cursor, char32_t c, std::vector<Change>& changes) {
+KeyEffect handle_character(Cursor& cursor, char32_t c, Selection& selected) {
     switch (c) {
-        case U'k': move_up(cursor, changes.size()); break;
-        case U'j': move_down(cursor, changes.size()); break;
+        case U'k': move_up(cursor, selected.size()); break;
+        case U'j': move_down(cursor, selected.size()); break;
         case U' ':
-            if (cursor.index < changes.size()) changes[cursor.index].selected = !changes[cursor.index].selected;
+            if (cursor.index < selected.size()) selected[cursor.index].flip();
             break;
-        case U'a': select_all(changes, true); break;
-        case U'n': select_all(changes, false); break;
+        case U'a': std::fill(selected.begin(), selected.end(), true); break;
+        case U'n': std::fill(selected.begin(), selected.end(), false); break;
         case U'q': return KeyEffect::cancel;
         default: break;
     }
@@ -34,13 +32,13 @@ KeyEffect handle_character(Cursor& cursor, char32_t c, std::vector<Change>& chan
 
 }  // namespace
 
-KeyEffect handle_key(Cursor& cursor, const Event& event, std::vector<Change>& changes) {
+KeyEffect handle_key(Cursor& cursor, const Event& event, Selection& selected) {
     switch (event.key) {
-        case Key::up: move_up(cursor, changes.size()); break;
-        case Key::down: move_down(cursor, changes.size()); break;
+        case Key::up: move_up(cursor, selected.size()); break;
+        case Key::down: move_down(cursor, selected.size()); break;
         case Key::enter: return KeyEffect::confirm;
         case Key::escape: return KeyEffect::cancel;
-        case Key::character: return handle_character(cursor, event.character, changes);
+        case Key::character: return handle_character(cursor, event.character, selected);
         default: break;
     }
     return KeyEffect::none;

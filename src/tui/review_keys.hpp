@@ -1,9 +1,6 @@
 // What each key does on the review screen.
 #pragma once
 
-#include <vector>
-
-#include "bump/change.hpp"
 #include "tui/keys.hpp"
 #include "tui/review_draw.hpp"
 
@@ -11,8 +8,8 @@ namespace qelm::tui {
 
 enum class KeyEffect { none, confirm, cancel };
 
-// Applies one key press to the cursor and the `selected` flags. Keys are
-// matched by their code alone, whatever modifiers came with them.
-KeyEffect handle_key(Cursor& cursor, const Event& event, std::vector<Change>& changes);
+// Applies one key press to the cursor and the flags of the changes. Keys
+// are matched by their code alone, whatever modifiers came with them.
+KeyEffect handle_key(Cursor& cursor, const Event& event, Selection& selected);
 
 }  // namespace qelm::tui

@@ -31,11 +31,11 @@ void keep_in_view(Cursor& cursor, std::size_t rows) {
     else if (rows > 0 && cursor.index >= cursor.offset + rows) cursor.offset = cursor.index - rows + 1;
 }
 
-void draw_row(Screen& screen, Rect row, const Change& change, bool under_cursor,
+void draw_row(Screen& screen, Rect row, const Change& change, bool selected, bool under_cursor,
               const std::optional<std::filesystem::path>& cwd) {
     int end = row.x + row.width;
     int x = screen.put(row.x, row.y, under_cursor ? "> " : "  ", {}, end);
-    x = screen.put(x, row.y, change.selected ? "[x] " : "[ ] ", {}, end);
+    x = screen.put(x, row.y, selected ? "[x] " : "[ ] ", {}, end);
     PathText path = displayed_path(change.file, cwd);
     if (!path.parent.empty()) {
         if (!path.parent.ends_with('/')) path.parent += '/';
@@ -57,8 +57,8 @@ PathText displayed_path(const std::filesystem::path& file, const std::optional<s
     return {to_valid_utf8(shown.parent_path().native()), to_valid_utf8(shown.filename().native())};
 }
 
-void draw_list(Screen& screen, Rect area, const std::vector<Change>& changes, Cursor& cursor,
-               const std::optional<std::filesystem::path>& cwd) {
+void draw_list(Screen& screen, Rect area, const std::vector<Change>& changes, const Selection& selected,
+               Cursor& cursor, const std::optional<std::filesystem::path>& cwd) {
     draw_box(screen, area, list_title);
     Rect rows = inner(area);
     if (changes.empty()) return;
@@ -68,7 +68,7 @@ void draw_list(Screen& screen, Rect area, const std::vector<Change>& changes, Cu
     for (std::size_t i = 0; i < shown; ++i) {
         std::size_t at = cursor.offset + i;
         Rect row{rows.x, rows.y + static_cast<int>(i), rows.width, 1};
-        draw_row(screen, row, changes[at], at == cursor.index, cwd);
+        draw_row(screen, row, changes[at], selected[at], at == cursor.index, cwd);
     }
 }
 

@@ -19,8 +19,9 @@ struct PathText {
 };
 PathText displayed_path(const std::filesystem::path& file, const std::optional<std::filesystem::path>& cwd);
 
-void draw_list(Screen& screen, Rect area, const std::vector<Change>& changes, Cursor& cursor,
-               const std::optional<std::filesystem::path>& cwd);
-void draw_preview(Screen& screen, Rect area, const Change& change);
+void draw_list(Screen& screen, Rect area, const std::vector<Change>& changes, const Selection& selected,
+               Cursor& cursor, const std::optional<std::filesystem::path>& cwd);
+// The preview of `change`, showing the edit when it is `selected`.
+void draw_preview(Screen& screen, Rect area, const Change& change, bool selected);
 
 }  // namespace qelm::tui

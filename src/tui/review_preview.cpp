@@ -43,7 +43,7 @@ private:
 
 }  // namespace
 
-void draw_preview(Screen& screen, Rect area, const Change& change) {
+void draw_preview(Screen& screen, Rect area, const Change& change, bool selected) {
     draw_box(screen, area, " Preview ");
     LineColumn column(screen, inner(area));
     unsigned long long number = change.line_index + 1ULL;
@@ -53,7 +53,7 @@ void draw_preview(Screen& screen, Rect area, const Change& change) {
         if (column.full()) return;
         column.add("  ", first++, gray, line, {});
     }
-    if (change.selected) {
+    if (selected) {
         column.add("- ", number, red, change.old_line, red);
         column.add("+ ", number, green, change.new_line, green);
     } else {

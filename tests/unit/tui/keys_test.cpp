@@ -73,22 +73,16 @@ TEST(KeyDecoder, HoldsUnfinishedSequencesUntilMoreArrive) {
     EXPECT_EQ(decoder.feed("\x1b[" + std::string(100, '1') + "A").front(), k(Key::unknown));
 }
 
-std::vector<Change> three_changes() {
-    std::vector<Change> changes(3);
-    for (std::size_t i = 0; i < changes.size(); ++i) changes[i].line_index = i;
-    return changes;
-}
-
-std::string flags(const std::vector<Change>& changes) {
+std::string flags(const Selection& selected) {
     std::string text;
-    for (const auto& c : changes) text += c.selected ? '1' : '0';
+    for (bool s : selected) text += s ? '1' : '0';
     return text;
 }
 
 // Feeds the bytes as typed and applies each key until one ends the screen.
-KeyEffect press(std::string_view bytes, Cursor& cursor, std::vector<Change>& changes) {
+KeyEffect press(std::string_view bytes, Cursor& cursor, Selection& selected) {
     for (const Event& event : decode_all(bytes)) {
-        KeyEffect effect = handle_key(cursor, event, changes);
+        KeyEffect effect = handle_key(cursor, event, selected);
         if (effect != KeyEffect::none) return effect;
     }
     return KeyEffect::none;
@@ -130,20 +124,20 @@ TEST(ReviewKeys, ByteSequencesToEffects) {
         {"keys_after_enter_are_not_read", "\rn", confirm, 0, "111"},
     };
     for (const auto& c : cases) {
-        auto changes = three_changes();
+        Selection selected(3, true);
         Cursor cursor;
-        EXPECT_EQ(press(c.bytes, cursor, changes), c.effect) << c.name;
+        EXPECT_EQ(press(c.bytes, cursor, selected), c.effect) << c.name;
         EXPECT_EQ(cursor.index, c.cursor) << c.name;
-        EXPECT_EQ(flags(changes), c.flags) << c.name;
+        EXPECT_EQ(flags(selected), c.flags) << c.name;
     }
 }
 
 TEST(ReviewKeys, SingleChangeKeepsCursor) {
-    std::vector<Change> changes(1);
+    Selection selected(1, true);
     Cursor cursor;
-    EXPECT_EQ(press("jk\x1b[A\x1b[B ", cursor, changes), KeyEffect::none);
+    EXPECT_EQ(press("jk\x1b[A\x1b[B ", cursor, selected), KeyEffect::none);
     EXPECT_EQ(cursor.index, 0u);
-    EXPECT_FALSE(changes[0].selected);
+    EXPECT_FALSE(selected[0]);
 }
 
 }  // namespace

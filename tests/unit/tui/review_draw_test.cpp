@@ -67,7 +67,7 @@ protected:
     // One frame of `changes` on a new screen of the given size.
     static Screen drawn(int width, int height, const std::vector<Change>& changes, Cursor cursor = {}) {
         Screen screen(width, height);
-        draw_review(screen, changes, cursor);
+        draw_review(screen, changes, selection_of(changes), cursor);
         return screen;
     }
 
@@ -126,6 +126,19 @@ TEST_F(ReviewFrame, DeselectedChangeShowsOneGrayLine) {
     EXPECT_EQ(row_text(screen, 8), boxed("    13 │ # below", 40));
     expect_style(screen, 7, 1, 9, gray, "gutter");
     expect_style(screen, 7, 10, 21, plain, "old line");
+}
+
+// While the screen runs the flags are its own; the records' flags are not
+// looked at.
+TEST_F(ReviewFrame, FlagsComeFromTheSelection) {
+    std::vector<Change> changes{example(), example()};
+    Screen screen(40, 16);
+    Cursor cursor;
+    draw_review(screen, changes, Selection{false, true}, cursor);
+    EXPECT_EQ(row_text(screen, 1), boxed("> [ ] src/pkg/__init__.py:12", 40));
+    EXPECT_EQ(row_text(screen, 2), boxed("  [x] src/pkg/__init__.py:12", 40));
+    EXPECT_EQ(row_text(screen, 7), boxed("    12 │ __version__ = \"1.2.3\"", 40));
+    EXPECT_EQ(row_text(screen, 8), boxed("    13 │ # below", 40));
 }
 
 TEST_F(ReviewFrame, LineNumbers) {
@@ -235,9 +248,13 @@ TEST_F(ReviewFrame, ListScrollsToKeepCursorVisible) {
     Screen screen(40, 16);  // 5 list rows: 3 visible
     std::vector<Change> changes;
     for (std::size_t i = 0; i < 6; ++i) changes.push_back(change_at(cwd / "f", i));
+    Selection selected = selection_of(changes);
     Cursor cursor;
-    auto down = [&] { handle_key(cursor, Event{Key::down}, changes); draw_review(screen, changes, cursor); };
-    draw_review(screen, changes, cursor);
+    auto down = [&] {
+        handle_key(cursor, Event{Key::down}, selected);
+        draw_review(screen, changes, selected, cursor);
+    };
+    draw_review(screen, changes, selected, cursor);
     down();
     down();
     EXPECT_EQ(cursor.offset, 0u);
@@ -253,8 +270,8 @@ TEST_F(ReviewFrame, ListScrollsToKeepCursorVisible) {
     down();  // wraps to the first: the view jumps back to the top
     EXPECT_EQ(cursor.offset, 0u);
     EXPECT_EQ(row_text(screen, 1), boxed("> [x] f:1", 40));
-    handle_key(cursor, Event{Key::up}, changes);  // and up again to the end
-    draw_review(screen, changes, cursor);
+    handle_key(cursor, Event{Key::up}, selected);  // and up again to the end
+    draw_review(screen, changes, selected, cursor);
     EXPECT_EQ(cursor.offset, 3u);
     EXPECT_EQ(row_text(screen, 1), boxed("  [x] f:4", 40));
 }
@@ -301,7 +318,7 @@ TEST_F(ReviewFrame, HugeListDrawsOnlyVisibleRows) {
     for (std::size_t i = 0; i < changes.size(); ++i) changes[i].line_index = i;
     Screen screen(40, 16);
     Cursor cursor{99999, 0};
-    draw_review(screen, changes, cursor);
+    draw_review(screen, changes, selection_of(changes), cursor);
     EXPECT_EQ(cursor.offset, 99997u);
     EXPECT_EQ(row_text(screen, 3), boxed("> [x] f:100000", 40));
 }

@@ -171,6 +171,18 @@ TEST_F(PtyReview, KeysTypedOnARealTerminal) {
     }
 }
 
+TEST_F(PtyReview, StartsFromTheFlagsTheRecordsHold) {
+    auto changes = sample_changes();
+    changes[1].selected = false;
+    changes[2].selected = false;
+    start(changes);
+    ASSERT_TRUE(wait_for(frame_drawn));
+    type("j \r");
+    finish();
+    EXPECT_EQ(reported, "confirmed 110");
+    expect_terminal_restored();
+}
+
 TEST_F(PtyReview, EmptyListLeavesTheTerminalAlone) {
     start({});
     finish();
@@ -211,7 +223,11 @@ void install_interrupt_handler() {
 TEST_F(PtyReview, SignalPassedToAHandlerEndsTheScreen) {
     start(sample_changes(), install_interrupt_handler);
     ASSERT_TRUE(wait_for(frame_drawn));
+    std::size_t mark = output.size();
     type(" ");
+    // The signal goes only once the toggle is on screen (the first row's
+    // check mark redrawn), so it cannot overtake the key.
+    ASSERT_TRUE(wait_for("\x1b[2;5H", mark));
     ASSERT_EQ(::kill(pid, SIGINT), 0);
     finish();
     EXPECT_EQ(reported, std::string("error:") + std::strerror(EINTR) + " 011");
