@@ -36,9 +36,13 @@ void append_utf8(std::string& out, char32_t c) {
     out.append(buffer, static_cast<std::size_t>(i));
 }
 
+bool is_printable_ascii(char32_t c) { return c >= 0x20 && c < 0x7F; }
+
 }  // namespace
 
+// Printable ASCII, most of any text, is answered without asking ICU.
 int code_point_width(char32_t c) {
+    if (is_printable_ascii(c)) return 1;
     auto cp = static_cast<UChar32>(c);
     auto category = u_charType(cp);
     if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_FORMAT_CHAR ||
@@ -48,7 +52,10 @@ int code_point_width(char32_t c) {
     return east_asian == U_EA_WIDE || east_asian == U_EA_FULLWIDTH ? 2 : 1;
 }
 
-bool is_break_space(char32_t c) { return u_isWhitespace(static_cast<UChar32>(c)); }
+bool is_break_space(char32_t c) {
+    if (is_printable_ascii(c)) return c == ' ';
+    return u_isWhitespace(static_cast<UChar32>(c));
+}
 
 char32_t first_code_point(std::string_view text) {
     return text.empty() ? replacement : take_code_point(text);
@@ -57,6 +64,13 @@ char32_t first_code_point(std::string_view text) {
 std::optional<Glyph> GlyphReader::next() {
     if (text_.empty()) return std::nullopt;
     Glyph glyph;
+    // Printable ASCII followed by ASCII (no mark is ASCII) stands alone.
+    if (is_printable_ascii(static_cast<unsigned char>(text_[0])) &&
+        (text_.size() == 1 || static_cast<unsigned char>(text_[1]) < 0x80)) {
+        glyph.text.push_back(text_[0]);
+        text_.remove_prefix(1);
+        return glyph;
+    }
     char32_t base = take_code_point(text_);
     glyph.width = code_point_width(base);
     if (glyph.width == 0) {  // a mark without a base character

@@ -5,6 +5,10 @@
 namespace qelm::tui {
 namespace {
 
+// One blank cell to copy from: GCC rebuilds a temporary `Cell{}` on every
+// turn of a fill loop, which is several times slower.
+constexpr Cell blank{};
+
 int clamp_size(int n) { return std::max(n, 0); }
 
 // Select Graphic Rendition for a whole style, starting from a reset.
@@ -26,14 +30,26 @@ void append_move(std::string& out, int x, int y) {
 
 }  // namespace
 
+void Cell::set(std::string_view text, Style text_style, std::uint8_t columns) {
+    style = text_style;
+    width = columns;
+    std::size_t size = std::min(text.size(), capacity);
+    // Cut before the first code point that does not fit whole.
+    if (size < text.size())
+        while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
+    bytes_ = {};
+    std::copy_n(text.data(), size, bytes_.data());
+    size_ = static_cast<std::uint8_t>(size);
+}
+
 Screen::Screen(int width, int height) { resize(width, height); }
 
-void Screen::clear() { std::fill(cells_.begin(), cells_.end(), Cell{}); }
+void Screen::clear() { std::fill(cells_.begin(), cells_.end(), blank); }
 
 void Screen::resize(int width, int height) {
     width_ = clamp_size(width);
     height_ = clamp_size(height);
-    cells_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), Cell{});
+    cells_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), blank);
     sent_ = cells_;
     full_redraw_ = true;
 }
@@ -43,11 +59,11 @@ void Screen::resize(int width, int height) {
 void Screen::split_wide_glyph_at(int x, int y) {
     Cell& here = cells_[index(x, y)];
     if (here.width == 0 && x > 0) {
-        cells_[index(x - 1, y)] = Cell{};
+        cells_[index(x - 1, y)] = blank;
     } else if (here.width == 2 && x + 1 < width_) {
-        cells_[index(x + 1, y)] = Cell{};
+        cells_[index(x + 1, y)] = blank;
     }
-    here = Cell{};
+    here = blank;
 }
 
 bool Screen::put_glyph(int x, int y, const Glyph& glyph, Style style, int x_end) {
@@ -56,8 +72,8 @@ bool Screen::put_glyph(int x, int y, const Glyph& glyph, Style style, int x_end)
     if (!inside(x, y)) return true;
     split_wide_glyph_at(x, y);
     if (glyph.width == 2) split_wide_glyph_at(x + 1, y);
-    cells_[index(x, y)] = Cell{glyph.text, style, static_cast<std::uint8_t>(glyph.width)};
-    if (glyph.width == 2) cells_[index(x + 1, y)] = Cell{"", style, 0};
+    cells_[index(x, y)].set(glyph.text, style, static_cast<std::uint8_t>(glyph.width));
+    if (glyph.width == 2) cells_[index(x + 1, y)].set("", style, 0);
     return true;
 }
 
@@ -88,24 +104,28 @@ std::string Screen::render() {
         int first = 0;
         int end = width_;
         if (full_redraw_) {
-            while (first < end && cells_[index(first, y)] == Cell{}) ++first;
-            while (end > first && cells_[index(end - 1, y)] == Cell{}) --end;
+            while (first < end && cells_[index(first, y)] == blank) ++first;
+            while (end > first && cells_[index(end - 1, y)] == blank) --end;
         }
         for (int x = first; x < end; ++x) {
             const Cell& cell = cells_[index(x, y)];
+            if (!full_redraw_) {
+                Cell& sent = sent_[index(x, y)];
+                if (cell == sent) continue;
+                sent = cell;
+            }
             // The right half of a wide glyph goes out with its left half.
             if (cell.width == 0) continue;
-            if (!full_redraw_ && cell == sent_[index(x, y)]) continue;
             if (x != cursor_x || y != cursor_y) append_move(out, x, y);
             if (cell.style != pen) append_sgr(out, cell.style);
             pen = cell.style;
-            out += cell.text;
+            out += cell.text();
             cursor_x = x + cell.width;
             cursor_y = y;
         }
     }
     if (pen != Style{}) out += "\x1b[0m";
-    sent_ = cells_;
+    if (full_redraw_) sent_ = cells_;  // otherwise kept up to date cell by cell
     full_redraw_ = false;
     return out;
 }

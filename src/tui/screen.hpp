@@ -2,9 +2,12 @@
 // and turns the next one into the escape sequences for the cells that changed.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "tui/glyphs.hpp"
@@ -27,13 +30,28 @@ struct Style {
 };
 
 // `width` is 1 or 2 for the cell holding a glyph, 0 for the right half of a
-// wide glyph (its text is empty).
+// wide glyph (its text is empty). The glyph's UTF-8 is kept in the cell
+// itself, so frames copy and compare without touching the heap; a glyph
+// with more combining marks than fit keeps the marks that fit whole.
 struct Cell {
-    std::string text = " ";
+    // Bytes of UTF-8: a base character and several marks; a cell is 24 bytes.
+    static constexpr std::size_t capacity = 19;
+
+    std::string_view text() const { return {bytes_.data(), size_}; }
+    // Rewrites the cell in place (cheaper than assigning a new one).
+    void set(std::string_view text, Style text_style, std::uint8_t columns);
+    // Byte for byte: the unused bytes of the text are kept zero.
+    bool operator==(const Cell& other) const { return std::memcmp(this, &other, sizeof(Cell)) == 0; }
+
     Style style;
     std::uint8_t width = 1;
-    bool operator==(const Cell&) const = default;
+
+private:
+    std::array<char, capacity> bytes_{' '};  // zero past size_, so cells compare whole
+    std::uint8_t size_ = 1;
 };
+static_assert(sizeof(Cell) == 24 && std::has_unique_object_representations_v<Cell>,
+              "cells compare as bytes: no padding");
 
 struct Rect {
     int x = 0;

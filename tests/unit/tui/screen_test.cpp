@@ -69,6 +69,19 @@ TEST(ScreenPut, ClipsAndNeverLeavesHalfAWideGlyph) {
     EXPECT_EQ(row_text(screen, 0), "zbcd ");
 }
 
+TEST(ScreenPut, GlyphWithManyMarksKeepsTheWholeMarksThatFit) {
+    const std::string acute = "\xCC\x81";      // two bytes
+    const std::string keycap = "\xE2\x83\xA3";  // three bytes
+    std::string marks;
+    for (int i = 0; i < 6; ++i) marks += acute;
+    const std::string kept = "\xE4\xB8\xAD" + marks + keycap;  // 18 bytes
+    Screen screen(4, 1);
+    EXPECT_EQ(screen.put(0, 0, kept + keycap + keycap + "x", {}, 4), 3);
+    EXPECT_EQ(screen.cell(0, 0).text(), kept);
+    EXPECT_EQ(screen.cell(2, 0).text(), "x");
+    EXPECT_EQ(screen.render(), "\x1b[0m\x1b[2J\x1b[1;1H" + kept + "x");
+}
+
 TEST(ScreenRender, SendsOnlyWhatChanged) {
     Screen screen(6, 3);
     screen.put(0, 0, "ab", {}, 6);

@@ -11,7 +11,7 @@ namespace qelm::tui::testing {
 inline std::string row_text(const Screen& screen, int y, int x = 0, int x_end = -1) {
     if (x_end < 0) x_end = screen.width();
     std::string text;
-    for (int i = x; i < x_end; ++i) text += screen.cell(i, y).text;
+    for (int i = x; i < x_end; ++i) text += screen.cell(i, y).text();
     return text;
 }
 
