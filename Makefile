@@ -19,7 +19,7 @@ setup:
 # the native command and the unit tests.
 build: setup
 	@$(PY) -m pip install -q --no-build-isolation \
-		-Cbuild-dir=$(NATIVE_DIR) -Ccmake.build-type=RelWithDebInfo \
+		-Cbuild-dir=$(NATIVE_DIR) -Ccmake.build-type=Release \
 		-Ccmake.define.QELM_TESTS=ON -Ccmake.define.QELM_NATIVE=ON . \
 		2> >(grep -v "^WARNING: Location" >&2)
 
