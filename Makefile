@@ -39,7 +39,7 @@ asan: setup
 	@$(CMAKE) -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQELM_SANITIZE=ON >/dev/null
 	@$(CMAKE) --build $(ASAN_DIR) -j $(JOBS)
 	@cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
-	@QELM_NATIVE=$(CURDIR)/$(ASAN_DIR)/qelm $(PY) -m pytest -q -k "native and not large_file" tests/e2e
+	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QELM_NATIVE=$(CURDIR)/$(ASAN_DIR)/qelm $(PY) -m pytest -q -k "native and not large_file" tests/e2e
 
 test: unit e2e asan fuzz-ci
 
@@ -48,7 +48,7 @@ test: unit e2e asan fuzz-ci
 # libstdc++ 12's std::expected; clang 16 can once told its concepts are
 # complete (it implements conditionally trivial special members).
 FUZZ_DIR := build/fuzz
-FUZZ_LLVM ?= 16
+FUZZ_LLVM ?= $(shell scripts/pick_clang.sh)
 FUZZ_SECONDS ?= 60
 FUZZ_FLAGS := -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined \
 	-fno-sanitize-recover=all -D__cpp_concepts=202002L -Wno-macro-redefined

@@ -31,6 +31,10 @@ def clean_env(extra=None):
         "GIT_COMMITTER_EMAIL": "test@example.com",
         "GIT_CONFIG_GLOBAL": "/dev/null",
     }
+    # A sanitized build under test keeps the options its run was given.
+    for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+        if name in os.environ:
+            env[name] = os.environ[name]
     if extra:
         env.update(extra)
     return env
