@@ -19,6 +19,8 @@ struct LineSpan {
     std::size_t begin = 0;
     std::size_t end = 0;
     std::size_t next = 0;
+
+    bool operator==(const LineSpan&) const = default;
 };
 
 // The line starting at `begin` (< text.size()).

@@ -222,6 +222,45 @@ TEST(AtomicWrite, UnwritableDirectoryLeavesTheFile) {
     EXPECT_EQ(entries(project / "ro"), std::set<std::string>{"f.txt"});
 }
 
+TEST(AtomicWrite, WritableFileInUnwritableDirectoryIsRewrittenInPlace) {
+    Project project;
+    write_file(project / "ro/f.txt", "v 1.2.3\n");
+    fs::permissions(project / "ro/f.txt", fs::perms::all & ~fs::perms::owner_exec &
+                                              ~fs::perms::group_exec & ~fs::perms::others_exec);
+    fs::permissions(project / "ro", fs::perms::owner_read | fs::perms::owner_exec |
+                                        fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+    std::string outcome = bump_test::in_child(bump_test::drop_root, [&] {
+        return run([&] { return apply_change(change_of(project / "ro/f.txt", 0, "v 1.2.4")); });
+    });
+    EXPECT_EQ(outcome, "  Updated \x1b[1;34mro/\x1b[35mf.txt\x1b[0m:1\nok");
+    EXPECT_EQ(read_file(project / "ro/f.txt"), "v 1.2.4\n");
+    EXPECT_EQ(entries(project / "ro"), std::set<std::string>{"f.txt"});
+}
+
+TEST(AtomicWrite, KeepsTheOwnerWhenAllowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    Project project;
+    write_file(project / "f.txt", "v 1.2.3\n");
+    ASSERT_EQ(::chown((project / "f.txt").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(run([&] { return apply_change(change_of(project / "f.txt", 0, "v 1.2.4")); }),
+              "  Updated \x1b[1;35mf.txt\x1b[0m:1\nok");
+    struct stat st {};
+    ASSERT_EQ(::stat((project / "f.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+}
+
+TEST(AtomicWrite, HardLinksStayOneFile) {
+    Project project;
+    write_file(project / "f.txt", "v 1.2.3\n");
+    fs::create_hard_link(project / "f.txt", project / "twin.txt");
+    EXPECT_EQ(run([&] { return apply_change(change_of(project / "f.txt", 0, "v 1.2.4")); }),
+              "  Updated \x1b[1;35mf.txt\x1b[0m:1\nok");
+    EXPECT_EQ(read_file(project / "twin.txt"), "v 1.2.4\n");
+    EXPECT_EQ(fs::hard_link_count(project / "f.txt"), 2u);
+}
+
 TEST(AtomicWrite, FailedWriteLeavesTheFile) {
     Project project;
     std::string original = "v 1.2.3\n" + std::string(4096, 'x') + "\n";
