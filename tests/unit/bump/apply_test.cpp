@@ -43,6 +43,12 @@ std::string run(Apply apply) {
     return printed + outcome;
 }
 
+void make_read_only(const fs::path& dir) {
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
+}
+
 std::set<std::string> entries(const fs::path& dir) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
@@ -210,9 +216,7 @@ TEST(AtomicWrite, SymbolicLinkStaysALink) {
 TEST(AtomicWrite, UnwritableDirectoryLeavesTheFile) {
     Project project;
     write_file(project / "ro/f.txt", "v 1.2.3\n");
-    fs::permissions(project / "ro", fs::perms::owner_read | fs::perms::owner_exec |
-                                        fs::perms::group_read | fs::perms::group_exec |
-                                        fs::perms::others_read | fs::perms::others_exec);
+    make_read_only(project / "ro");
     // Root may write anywhere, so the write runs in a child without it.
     std::string outcome = bump_test::in_child(bump_test::drop_root, [&] {
         return run([&] { return apply_change(change_of(project / "ro/f.txt", 0, "v 1.2.4")); });
@@ -227,9 +231,7 @@ TEST(AtomicWrite, WritableFileInUnwritableDirectoryIsRewrittenInPlace) {
     write_file(project / "ro/f.txt", "v 1.2.3\n");
     fs::permissions(project / "ro/f.txt", fs::perms::all & ~fs::perms::owner_exec &
                                               ~fs::perms::group_exec & ~fs::perms::others_exec);
-    fs::permissions(project / "ro", fs::perms::owner_read | fs::perms::owner_exec |
-                                        fs::perms::group_read | fs::perms::group_exec |
-                                        fs::perms::others_read | fs::perms::others_exec);
+    make_read_only(project / "ro");
     std::string outcome = bump_test::in_child(bump_test::drop_root, [&] {
         return run([&] { return apply_change(change_of(project / "ro/f.txt", 0, "v 1.2.4")); });
     });
