@@ -158,6 +158,9 @@ std::vector<char*> argv_of(std::string& program, const std::vector<std::string>&
 RunOutcome spawn_and_wait(std::string_view program, const std::vector<std::string>& args,
                           StreamMode mode) {
     flush_out();
+    // An argument holding a NUL byte would reach the program cut short.
+    for (const std::string& arg : args)
+        if (arg.find('\0') != std::string::npos) return not_started(EINVAL);
     std::string name(program);
     std::vector<char*> argv = argv_of(name, args);
 

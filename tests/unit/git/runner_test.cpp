@@ -26,6 +26,14 @@ TEST_F(RunnerTest, ArgumentsArriveSeparateAndUnchanged) {
     EXPECT_EQ(read_file(log), "[two words][][-x][q\"uote][$HOME][*][a\nb]\n");
 }
 
+TEST_F(RunnerTest, ArgumentWithNulByteIsRefusedNotCut) {
+    write_recorder(bin / "probe", log);
+    RunOutcome outcome = run_captured("probe", {"message", std::string("cut\0here", 8)});
+    EXPECT_FALSE(outcome.started);
+    EXPECT_EQ(outcome.start_error, "Invalid argument");
+    EXPECT_FALSE(std::filesystem::exists(log));
+}
+
 TEST_F(RunnerTest, CapturedModeReadsEndOfInputAndKeepsStderrOnly) {
     write_script(bin / "probe", "readlink /proc/$$/fd/0 > " + quoted(log.string()) +
                                     "\necho to-stdout\necho to-stderr >&2\nexit 3\n");
