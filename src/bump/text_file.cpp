@@ -16,18 +16,6 @@ namespace {
 
 std::unexpected<std::string> system_error(int code) { return fail(std::strerror(code)); }
 
-int write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
-
 // Writes `text` into the open temporary file and makes it ready to take the
 // original's place: its permission bits and, where allowed, its owner.
 // Returns 0 or an errno value.

@@ -1,9 +1,8 @@
 #include "common/output.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
+
+#include "common/descriptor.hpp"
 
 namespace qelm {
 namespace {
@@ -13,19 +12,6 @@ std::string& out_buffer() {
     return buffer;
 }
 
-// Writes all of `text` to `fd`, retrying on EINTR. A closed or broken stream
-// drops the rest silently: output is best effort, never a crash.
-void write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
 }  // namespace
 
 void out(std::string_view text) {
@@ -33,18 +19,19 @@ void out(std::string_view text) {
     buffer.append(text);
     auto last_lf = buffer.rfind('\n');
     if (last_lf == std::string::npos) return;
-    write_all(1, std::string_view(buffer).substr(0, last_lf + 1));
+    // A closed or broken stream drops the output: best effort, never a crash.
+    (void)write_all(1, std::string_view(buffer).substr(0, last_lf + 1));
     buffer.erase(0, last_lf + 1);
 }
 
 void err(std::string_view text) {
     flush_out();
-    write_all(2, text);
+    (void)write_all(2, text);
 }
 
 void flush_out() {
     std::string& buffer = out_buffer();
-    write_all(1, buffer);
+    (void)write_all(1, buffer);
     buffer.clear();
 }
 
