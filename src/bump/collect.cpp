@@ -4,6 +4,7 @@
 
 #include "bump/lines.hpp"
 #include "bump/policy.hpp"
+#include "bump/search.hpp"
 #include "bump/text_file.hpp"
 #include "common/text.hpp"
 
@@ -45,6 +46,43 @@ Result<FileVersions> file_versions(const Config& config, const FileConfig& entry
     return FileVersions{std::move(*old_text), std::move(*new_text)};
 }
 
+std::string not_found(std::string_view old_text, const std::filesystem::path& path) {
+    return "Version '" + std::string(old_text) + "' not found in " + display_path(path);
+}
+
+// A search text that cannot work fails the bump before any file is read.
+Result<void> check_searches(const Config& config) {
+    for (const FileConfig& entry : config.file) {
+        if (!entry.search) continue;
+        auto pattern = parse_search(*entry.search);
+        if (!pattern)
+            return fail("Invalid search text for file '" + entry.src.string() +
+                        "': " + pattern.error());
+    }
+    return {};
+}
+
+// The changes of a file entry with a search text: one per line on which an
+// occurrence puts its version, only those versions replaced.
+Result<void> collect_searched(const Config& config, const std::string& search,
+                              std::string_view text, const FileVersions& versions,
+                              const std::filesystem::path& path, std::vector<Change>& changes) {
+    auto pattern = parse_search(search);  // checked before any file was read
+    std::vector<SearchLine> lines;
+    if (pattern && !versions.old_text.empty())
+        lines = find_search_lines(text, *pattern, versions.old_text, versions.new_text);
+    if (lines.empty()) return fail(not_found(versions.old_text, path));
+
+    std::size_t context = config.context_lines.value_or(default_context_lines);
+    changes.reserve(changes.size() + lines.size());
+    for (SearchLine& line : lines) {
+        Change change = make_change(text, line.match, versions, context, path);
+        change.new_line = std::move(line.new_line);
+        changes.push_back(std::move(change));
+    }
+    return {};
+}
+
 // Appends the changes of one configured file to `changes`.
 Result<void> collect_file(const Config& config, const FileConfig& entry,
                           const std::filesystem::path& root, std::string_view current_version,
@@ -58,6 +96,8 @@ Result<void> collect_file(const Config& config, const FileConfig& entry,
 
     auto text = read_text_file(path);
     if (!text) return fail("Failed to read " + path.string() + ": " + text.error());
+    if (entry.search)
+        return collect_searched(config, *entry.search, *text, *versions, path, changes);
 
     // The empty text is in every line, so it can locate nothing.
     std::vector<LineMatch> matches;
@@ -78,6 +118,7 @@ Result<std::vector<Change>> collect_changes(const Config& config,
                                             const std::filesystem::path& root,
                                             std::string_view current_version,
                                             std::string_view new_version) {
+    if (auto searches = check_searches(config); !searches) return fail(searches.error());
     std::vector<Change> changes;
     for (const FileConfig& entry : config.file) {
         auto collected = collect_file(config, entry, root, current_version, new_version, changes);

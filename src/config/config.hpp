@@ -30,6 +30,8 @@ struct GitConfig {
 struct FileConfig {
     std::filesystem::path src;
     std::optional<FileKind> kind;
+    // Text that must match around the version; "{version}" stands for it.
+    std::optional<std::string> search{};
 
     bool operator==(const FileConfig&) const = default;
 };

@@ -109,7 +109,8 @@ Result<FileConfig> to_file(const View& v) {
     FileConfig file;
     std::optional<std::string> src;
     auto read = in_order([&] { return read_key(v, "src", src, to_text<View>); },
-                         [&] { return read_key(v, "kind", file.kind, to_kind<View>, true); });
+                         [&] { return read_key(v, "kind", file.kind, to_kind<View>, true); },
+                         [&] { return read_key(v, "search", file.search, to_text<View>, true); });
     if (!read) return fail(read.error());
     if (!src) return fail("src: missing");
     file.src = std::move(*src);

@@ -134,6 +134,7 @@ std::string file_table(const FileConfig& file) {
     std::string doc = "[[file]]\n";
     text_line(doc, "src", file.src.string());
     if (file.kind) text_line(doc, "kind", spelling(*file.kind));
+    if (file.search) text_line(doc, "search", *file.search);
     return doc;
 }
 

@@ -137,6 +137,32 @@ TEST(CollectChanges, EntriesInConfiguredOrderEachTime) {
     EXPECT_EQ((*changes)[2], (*changes)[0]);  // listed twice, collected twice
 }
 
+// With a search text only the anchored versions change; the rest of each
+// change is built as for any other.
+TEST(CollectChanges, SearchAnchorsTheMatch) {
+    Project project;
+    write_file(project / "Cargo.lock",
+               "[[package]]\r\n"
+               "name = \"dep\"\r\n"
+               "version = \"1.2.3-alpha.1\"\r\n"
+               "\r\n"
+               "[[package]]\r\n"
+               "name = \"demo\"\r\n"
+               "version = \"1.2.3-alpha.1\" # 1.2.3-alpha.1\r\n"
+               "dependencies = [\"dep 1.2.3-alpha.1\"]");
+    Config config = config_with({{"Cargo.lock", FileKind::semver,
+                                  "name = \"demo\" version = \"{version}\""}},
+                                1);
+    config.on_invalid_version = OnInvalidVersion::cast;  // searched for as 1.2.3-alpha.1
+    auto changes = collect_changes(config, project.root(), "1.2.3a1", "1.2.3");
+    ASSERT_TRUE(changes) << changes.error();
+    EXPECT_THAT(*changes,
+                ElementsAre(change_at(project / "Cargo.lock", 6,
+                                      "version = \"1.2.3-alpha.1\" # 1.2.3-alpha.1",
+                                      "version = \"1.2.3\" # 1.2.3-alpha.1", {"name = \"demo\""},
+                                      {"dependencies = [\"dep 1.2.3-alpha.1\"]"})));
+}
+
 TEST(CollectChanges, NoFilesNoChanges) {
     Project project;
     auto changes = collect_changes(config_with({}), project.root(), "1.2.3", "1.2.4");
@@ -212,6 +238,33 @@ TEST(CollectChangesErrors, VersionsCheckedBeforeReading) {
     // The existence check comes first of all.
     EXPECT_EQ(collect_error(config_with({{"nope", FileKind::semver}}), project.root(), "1", "2"),
               "File not found: \x1b[1;35mnope\x1b[0m");
+}
+
+TEST(CollectChangesErrors, SearchTexts) {
+    Project project;
+    write_file(project / "a.txt", "dep 1.2.3\nversion 1.2.4\n");
+    auto searched = [](std::string search) {
+        return FileConfig{"a.txt", std::nullopt, std::move(search)};
+    };
+    // The version is in the file, but not where the search text puts it.
+    EXPECT_EQ(collect_error(config_with({searched("version {version}")}), project.root()),
+              "Version '1.2.3' not found in \x1b[1;35ma.txt\x1b[0m");
+    EXPECT_EQ(collect_error(config_with({searched("dep {version}")}), project.root(), "", "1.0.0"),
+              "Version '' not found in \x1b[1;35ma.txt\x1b[0m");
+    // A search text that cannot work is reported before any file is looked at,
+    // even one listed earlier that is missing.
+    FileConfig missing{"gone.txt", std::nullopt};
+    const std::pair<std::string, std::string> cases[] = {
+        {"version", "Invalid search text for file 'a.txt': it holds no {version}"},
+        {"{version} {version}",
+         "Invalid search text for file 'a.txt': it holds {version} more than once"},
+        {"{ver}sion}", "Invalid search text for file 'a.txt': it holds a lone '{' "
+                       "(write '{{' for a literal brace)"},
+        {"v}{version}", "Invalid search text for file 'a.txt': it holds a lone '}' "
+                        "(write '}}' for a literal brace)"},
+    };
+    for (const auto& [search, error] : cases)
+        EXPECT_EQ(collect_error(config_with({missing, searched(search)}), project.root()), error);
 }
 
 TEST(CollectChangesErrors, FirstFailureEndsTheCollection) {

@@ -98,6 +98,20 @@ TEST(ConfigFromToml, ConversionTable) {
         {"file_as_table", "[file]\nsrc = 'a'", refused},
         {"src_not_text", "[[file]]\nsrc = 1", refused},
         {"kind_capital", "[[file]]\nsrc = 'a'\nkind = 'Semver'", refused},
+        {"search_in_file_tables",
+         "[[file]]\nsrc = 'Cargo.lock'\nsearch = '''\nname = \"x\"\nversion = \"{version}\"'''\n"
+         "[[file]]\nsrc = 'b'\nkind = 'semver'\nsearch = 'v{version}'\n",
+         with([](Config& c) {
+             c.file = {{"Cargo.lock", std::nullopt, "name = \"x\"\nversion = \"{version}\""},
+                       {"b", FileKind::semver, "v{version}"}};
+         })},
+        {"search_in_inline_tables", "file = [{src = 'a', search = 'v = {version}'}]",
+         with([](Config& c) { c.file = {{"a", std::nullopt, "v = {version}"}}; })},
+        // Its form is checked by the bump command, which names the entry.
+        {"search_form_not_checked_here", "[[file]]\nsrc = 'a'\nsearch = '{'",
+         with([](Config& c) { c.file = {{"a", std::nullopt, "{"}}; })},
+        {"search_number", "[[file]]\nsrc = 'a'\nsearch = 1", refused},
+        {"search_array", "[[file]]\nsrc = 'a'\nsearch = ['{version}']", refused},
         {"syntax_error", "current-version = ", refused},
         {"duplicate_key", "current-version = '1'\ncurrent-version = '2'", refused},
         {"nul_byte", "current-version = '1'\n#\0\n"s, refused},
@@ -149,6 +163,12 @@ TEST(ConfigFromJson, ConversionTable) {
         {"null_context_lines_is_absent", R"({"context-lines": null})", Config{}},
         {"null_kind_is_absent", R"({"file": [{"src": "a", "kind": null}]})",
          with([](Config& c) { c.file = {{"a", std::nullopt}}; })},
+        {"search", R"({"file": [{"src": "a", "search": "\"version\": \"{version}\""}]})",
+         with([](Config& c) { c.file = {{"a", std::nullopt, "\"version\": \"{version}\""}}; })},
+        {"null_search_is_absent", R"({"file": [{"src": "a", "search": null}]})",
+         with([](Config& c) { c.file = {{"a", std::nullopt}}; })},
+        {"search_number", R"({"file": [{"src": "a", "search": 1}]})", refused},
+        {"search_object", R"({"file": [{"src": "a", "search": {}}]})", refused},
         {"null_git", R"({"git": null})", refused},
         {"null_file", R"({"file": null})", refused},
         {"null_file_entry", R"({"file": [null]})", refused},

@@ -56,6 +56,35 @@ TEST(ConfigToToml, TheDocumentedExample) {
               "src = \"package.json\"\n");
 }
 
+// `search` follows `kind`, only when the entry has one, in the usual string forms.
+TEST(ConfigToToml, FileSearchAfterKind) {
+    Config c;
+    c.file = {{"Cargo.lock", std::nullopt, "name = \"x\"\nversion = \"{version}\""},
+              {"pyproject.toml", FileKind::python, "version = '{version}'"},
+              {"VERSION", std::nullopt, "{version}"},
+              {"plain.txt", FileKind::any}};
+    const std::string doc = config_to_toml(c);
+    EXPECT_EQ(doc.substr(doc.find("[[file]]")),
+              "[[file]]\n"
+              "src = \"Cargo.lock\"\n"
+              "search = \"\"\"\n"
+              "name = \"x\"\n"
+              "version = \"{version}\"\"\"\"\n"
+              "\n"
+              "[[file]]\n"
+              "src = \"pyproject.toml\"\n"
+              "kind = \"python\"\n"
+              "search = \"version = '{version}'\"\n"
+              "\n"
+              "[[file]]\n"
+              "src = \"VERSION\"\n"
+              "search = \"{version}\"\n"
+              "\n"
+              "[[file]]\n"
+              "src = \"plain.txt\"\n"
+              "kind = \"any\"\n");
+}
+
 TEST(ConfigToToml, EmptyFileListStaysInTheTopLevelTable) {
     Config c;
     c.context_lines = 0;
@@ -158,7 +187,8 @@ TEST(ConfigToToml, ReadsBackUnchanged) {
         c.git.tag_template = text + "'";
         c.git.commit_template = "\"" + text;
         c.git.branch_template = text + "\n" + text;
-        c.file = {{text, FileKind::semver}, {"\\" + text, std::nullopt}};
+        c.file = {{text, FileKind::semver, text + "{version}"},
+                  {"\\" + text, std::nullopt, "\n" + text}};
         auto back = config_from_toml_text(config_to_toml(c));
         ASSERT_TRUE(back.has_value()) << config_to_toml(c) << "\n" << back.error();
         EXPECT_EQ(*back, c) << config_to_toml(c);

@@ -1,0 +1,177 @@
+#include "bump/search.hpp"
+
+#include <string.h>
+
+#include <cstring>
+#include <span>
+#include <utility>
+
+namespace qelm {
+namespace {
+
+constexpr std::string_view version_marker = "{version}";
+constexpr std::size_t no_match = std::string_view::npos;
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+void add_text(SearchPattern& pattern, char c) {
+    if (pattern.pieces.empty() || pattern.pieces.back().kind != SearchPieceKind::text)
+        pattern.pieces.push_back({SearchPieceKind::text, {}});
+    pattern.pieces.back().text += c;
+}
+
+// A run at the very start anchors nothing: it may match no white space.
+void add_space(SearchPattern& pattern) {
+    if (!pattern.pieces.empty() && pattern.pieces.back().kind != SearchPieceKind::space)
+        pattern.pieces.push_back({SearchPieceKind::space, {}});
+}
+
+// One piece of a pattern with the version in place: white space, or text
+// that must stand exactly so.
+struct Step {
+    bool space = false;
+    bool version = false;
+    std::string_view text;
+};
+
+std::vector<Step> steps_for(const SearchPattern& pattern, std::string_view version) {
+    std::vector<Step> steps;
+    for (const SearchPiece& piece : pattern.pieces) {
+        switch (piece.kind) {
+            case SearchPieceKind::text: steps.push_back({false, false, piece.text}); break;
+            case SearchPieceKind::space: steps.push_back({true, false, {}}); break;
+            case SearchPieceKind::version: steps.push_back({false, true, version}); break;
+        }
+    }
+    return steps;
+}
+
+std::size_t space_run(std::string_view text, std::size_t pos) {
+    std::size_t end = pos;
+    while (end < text.size() && is_space(text[end])) ++end;
+    return end - pos;
+}
+
+// The end of the steps matched at `pos`, or no_match; sets `version_at`.
+// A white-space run takes all the white space there is, unless the text after
+// it (only ever a version) starts with white space itself: then it gives some
+// back until the rest matches.
+std::size_t match_at(std::string_view text, std::span<const Step> steps, std::size_t pos,
+                     std::size_t& version_at) {
+    if (steps.empty()) return pos;
+    const Step& step = steps.front();
+    if (!step.space) {
+        if (!text.substr(pos).starts_with(step.text)) return no_match;
+        if (step.version) version_at = pos;
+        return match_at(text, steps.subspan(1), pos + step.text.size(), version_at);
+    }
+    std::size_t run = space_run(text, pos);
+    const bool greedy_only = steps.size() == 1 || !is_space(steps[1].text.front());
+    for (std::size_t take = run;; --take) {
+        std::size_t end = match_at(text, steps.subspan(1), pos + take, version_at);
+        if (end != no_match || greedy_only || take == 0) return end;
+    }
+}
+
+// `line` with the `size` bytes at each of `columns` (ascending, apart)
+// replaced by `replacement`.
+std::string replace_at(std::string_view line, const std::vector<std::size_t>& columns,
+                       std::size_t size, std::string_view replacement) {
+    std::string result;
+    std::size_t copied = 0;
+    for (std::size_t column : columns) {
+        result.append(line.substr(copied, column - copied));
+        result.append(replacement);
+        copied = column + size;
+    }
+    result.append(line.substr(copied));
+    return result;
+}
+
+}  // namespace
+
+Result<SearchPattern> parse_search(std::string_view search) {
+    SearchPattern pattern;
+    int versions = 0;
+    for (std::size_t i = 0; i < search.size();) {
+        std::string_view rest = search.substr(i);
+        if (is_space(rest.front())) {
+            add_space(pattern);
+            ++i;
+        } else if (rest.starts_with("{{") || rest.starts_with("}}")) {
+            add_text(pattern, rest.front());
+            i += 2;
+        } else if (rest.starts_with(version_marker)) {
+            pattern.pieces.push_back({SearchPieceKind::version, {}});
+            ++versions;
+            i += version_marker.size();
+        } else if (rest.front() == '{' || rest.front() == '}') {
+            return fail(std::string("it holds a lone '") + rest.front() + "' (write '" +
+                        rest.front() + rest.front() + "' for a literal brace)");
+        } else {
+            add_text(pattern, rest.front());
+            ++i;
+        }
+    }
+    if (versions == 0) return fail("it holds no {version}");
+    if (versions > 1) return fail("it holds {version} more than once");
+    if (pattern.pieces.back().kind == SearchPieceKind::space) pattern.pieces.pop_back();
+    return pattern;
+}
+
+std::vector<std::size_t> find_search_offsets(std::string_view text, const SearchPattern& pattern,
+                                             std::string_view version) {
+    std::vector<std::size_t> offsets;
+    std::vector<Step> steps = steps_for(pattern, version);
+    if (version.empty() || steps.empty()) return offsets;
+    // The first step is never white space and never empty: look for it.
+    std::string_view first = steps.front().text;
+    const char* data = text.data();
+    for (std::size_t pos = 0; pos < text.size();) {
+        const void* found = ::memmem(data + pos, text.size() - pos, first.data(), first.size());
+        if (found == nullptr) break;
+        auto hit = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+        std::size_t version_at = no_match;
+        std::size_t end = match_at(text, steps, hit, version_at);
+        if (end == no_match) {
+            pos = hit + 1;
+            continue;
+        }
+        offsets.push_back(version_at);
+        pos = end;
+    }
+    return offsets;
+}
+
+std::vector<SearchLine> find_search_lines(std::string_view text, const SearchPattern& pattern,
+                                          std::string_view old_text, std::string_view new_text) {
+    std::vector<SearchLine> lines;
+    std::vector<std::size_t> columns;  // of the versions on the last line in `lines`
+    auto finish_line = [&] {
+        if (lines.empty()) return;
+        std::string_view line = line_text(text, lines.back().match.line);
+        lines.back().new_line = replace_at(line, columns, old_text.size(), new_text);
+        columns.clear();
+    };
+
+    const char* data = text.data();
+    std::size_t cursor = 0;  // start of line `index`
+    std::size_t index = 0;
+    for (std::size_t at : find_search_offsets(text, pattern, old_text)) {
+        while (const void* lf = std::memchr(data + cursor, '\n', at - cursor)) {
+            cursor = static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
+            ++index;
+        }
+        LineSpan line = line_at(text, cursor);
+        if (at + old_text.size() > line.end) continue;
+        if (lines.empty() || lines.back().match.index != index) {
+            finish_line();
+            lines.push_back({{index, line}, {}});
+        }
+        columns.push_back(at - line.begin);
+    }
+    finish_line();
+    return lines;
+}
+
+}  // namespace qelm
