@@ -54,23 +54,30 @@ std::size_t space_run(std::string_view text, std::size_t pos) {
 
 // The end of the steps matched at `pos`, or no_match; sets `version_at`.
 // A white-space run takes all the white space there is, unless the text after
-// it (only ever a version) starts with white space itself: then it gives some
-// back until the rest matches.
+// it (only ever the version) starts with white space itself: then it gives
+// some back until the rest matches. Only that one run ever gives back, so the
+// nesting stays one level deep however long the search text is.
 std::size_t match_at(std::string_view text, std::span<const Step> steps, std::size_t pos,
                      std::size_t& version_at) {
-    if (steps.empty()) return pos;
-    const Step& step = steps.front();
-    if (!step.space) {
-        if (!text.substr(pos).starts_with(step.text)) return no_match;
-        if (step.version) version_at = pos;
-        return match_at(text, steps.subspan(1), pos + step.text.size(), version_at);
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const Step& step = steps[k];
+        if (!step.space) {
+            if (!text.substr(pos).starts_with(step.text)) return no_match;
+            if (step.version) version_at = pos;
+            pos += step.text.size();
+            continue;
+        }
+        std::size_t run = space_run(text, pos);
+        if (k + 1 == steps.size() || !is_space(steps[k + 1].text.front())) {
+            pos += run;
+            continue;
+        }
+        for (std::size_t take = run;; --take) {
+            std::size_t end = match_at(text, steps.subspan(k + 1), pos + take, version_at);
+            if (end != no_match || take == 0) return end;
+        }
     }
-    std::size_t run = space_run(text, pos);
-    const bool greedy_only = steps.size() == 1 || !is_space(steps[1].text.front());
-    for (std::size_t take = run;; --take) {
-        std::size_t end = match_at(text, steps.subspan(1), pos + take, version_at);
-        if (end != no_match || greedy_only || take == 0) return end;
-    }
+    return pos;
 }
 
 // `line` with the `size` bytes at each of `columns` (ascending, apart)

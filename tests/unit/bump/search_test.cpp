@@ -102,6 +102,16 @@ TEST(SearchLines, NearMissesArePassedOver) {
               (Edits{{40001, "version = \"1.3.0\""}}));
 }
 
+// Each piece of a search text costs no stack of its own.
+TEST(SearchLines, LongSearchText) {
+    std::string search, text;
+    for (int i = 0; i < 100000; ++i) {
+        search += "k ";
+        text += "k\n";
+    }
+    EXPECT_EQ(edits(text + "1.2.3\n", search + "{version}"), (Edits{{100000, "1.3.0"}}));
+}
+
 TEST(ParseSearch, Errors) {
     const std::pair<const char*, const char*> cases[] = {
         {"version = \"1.2.3\"", "it holds no {version}"},
