@@ -185,7 +185,7 @@ def test_config_shows_search_after_kind(qelm, project):
         '[[file]]\nsrc = "notes.txt"\n\n')
 
 
-def test_search_in_file_tables_bumps_through_the_review_free_path(qelm, project):
+def test_search_in_file_tables_changes_only_the_anchored_version(qelm, project):
     project.write("qelm.toml", QELM_TOML)
     project.write("VERSION", "1.0.0 v1.0.0\r\n")
     project.write("notes.txt", "1.0.0\n")
