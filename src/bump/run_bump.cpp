@@ -66,14 +66,12 @@ Result<void> run_git_workflow(const Config& config, const std::string& current,
 // that are not UTF-8 would make every later run fail to read the file, and a
 // line break would shift the lines after it.
 Result<void> check_version_text(std::string_view what, std::string_view text) {
-    if (!is_valid_utf8(text))
-        return fail("Invalid " + std::string(what) + " " + debug_quote(text) + ": it is not valid UTF-8");
+    const std::string invalid = "Invalid " + std::string(what) + " " + debug_quote(text);
+    if (!is_valid_utf8(text)) return fail(invalid + ": it is not valid UTF-8");
     for (std::size_t i = 0; i < text.size();) {
         Utf8Step step = next_utf8(text.substr(i));
         char32_t c = step.code_point;
-        if (c < 0x20 || (c >= 0x7F && c < 0xA0))
-            return fail("Invalid " + std::string(what) + " " + debug_quote(text) +
-                        ": it holds a control character");
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return fail(invalid + ": it holds a control character");
         i += step.length;
     }
     return {};
