@@ -2,6 +2,7 @@
 hold, and which TOML is read. Through both commands."""
 
 import os
+import random
 import subprocess
 import sys
 
@@ -108,6 +109,23 @@ def test_remote_hook_output_reaches_the_error_harmless(qelm, repo, tmp_path_fact
     assert result.stderr.startswith(
         f"Error: git push failed: remote: {R}]0;OWNED-TITLE{R}{R}[2J{R}x{R}{R}{R}".encode())
     assert no_escapes(result.stderr)
+
+
+def test_ill_formed_bytes_read_as_python_reads_them(qelm, repo):
+    """An outside program's bytes become text as Python's errors="replace"
+    makes them: one U+FFFD per maximal ill-formed part."""
+    alphabet = bytes([0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0,
+                      0xE1, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xFF])
+    rng = random.Random(14)
+    noise = b"a" + bytes(rng.choice(alphabet) for _ in range(4000)) + b"a"
+    (repo.path / "noise").write_bytes(noise)
+    repo.write(".git/hooks/pre-commit", f"#!/bin/sh\ncat '{repo.path / 'noise'}' >&2\nexit 1\n"
+               ).chmod(0o755)
+    write_config(repo, "VERSION", git='actions = ["commit"]')
+    result = qelm("bump", "--yes", cwd=repo.path)
+    text = "".join(R if c == "\x7f" or "\x80" <= c <= "\x9f" else c
+                   for c in noise.decode("utf-8", "replace"))
+    assert outcome(result)[0::2] == (1, f"Error: git commit failed: {text}\n".encode())
 
 
 # A target goes into the files: it must be UTF-8 text of one line.
