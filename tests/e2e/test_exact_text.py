@@ -18,6 +18,8 @@ def outcome(result):
 
 
 def write_config(project, *files, current="1.0.0", git="actions = []"):
+    """A qelm.toml; each name goes in as Python writes it in double quotes,
+    which is also a TOML 1.1.0 basic string (\\x and \\u escapes)."""
     text = f'current-version = "{current}"\n[git]\n{git}\n'
     for src in files:
         text += f"[[file]]\nsrc = {src!r}\n".replace("'", '"')
