@@ -1,7 +1,7 @@
 #include <optional>
 
 #include "bump/collect.hpp"
-#include "common/text.hpp"
+#include "common/terminal_text.hpp"
 #include "config/discovery.hpp"
 
 namespace qelm {
@@ -29,8 +29,9 @@ std::string display_path(const std::filesystem::path& path) {
     if (auto root = find_project_root())
         if (auto rest = strip_root(path, *root)) shown = std::move(*rest);
 
-    std::string parent = to_valid_utf8(shown.parent_path().native());
-    std::string name = to_valid_utf8(shown.filename().native());
+    // Nothing in a file name may steer the terminal, nor pass for these colours.
+    std::string parent = terminal_text(shown.parent_path().native());
+    std::string name = terminal_text(shown.filename().native());
     if (parent.empty()) return "\x1b[1;35m" + name + "\x1b[0m";
     return "\x1b[1;34m" + parent + "/\x1b[35m" + name + "\x1b[0m";
 }

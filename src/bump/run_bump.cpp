@@ -7,9 +7,12 @@
 #include "bump/collect.hpp"
 #include "bump/increment.hpp"
 #include "common/output.hpp"
+#include "common/text.hpp"
+#include "common/utf8.hpp"
 #include "config/discovery.hpp"
 #include "git/actions.hpp"
 #include "git/hooks.hpp"
+#include "git/quote.hpp"
 #include "tui/review.hpp"
 
 namespace qelm {
@@ -59,13 +62,30 @@ Result<void> run_git_workflow(const Config& config, const std::string& current,
     return run_git_actions(config.git, current, next, force, changed_files(changes));
 }
 
+// A version text that goes into the files must be text of one line: bytes
+// that are not UTF-8 would make every later run fail to read the file, and a
+// line break would shift the lines after it.
+Result<void> check_version_text(std::string_view what, std::string_view text) {
+    const std::string invalid = "Invalid " + std::string(what) + " " + debug_quote(text);
+    if (!is_valid_utf8(text)) return fail(invalid + ": it is not valid UTF-8");
+    for (std::size_t i = 0; i < text.size();) {
+        Utf8Step step = next_utf8(text.substr(i));
+        char32_t c = step.code_point;
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return fail(invalid + ": it holds a control character");
+        i += step.length;
+    }
+    return {};
+}
+
 }  // namespace
 
 Result<void> run_bump(const Config& config, std::string_view target, bool force, bool yes) {
     if (!config.current_version) return fail("No current_version found in config");
     const std::string& current = *config.current_version;
+    if (auto checked = check_version_text("target", target); !checked) return checked;
     auto next = bump_version(current, target);
     if (!next) return fail(next.error());
+    if (auto checked = check_version_text("new version", *next); !checked) return checked;
     auto root = find_project_root();
     if (!root) return fail("Could not find project root");
     auto changes = collect_changes(config, *root, current, *next);

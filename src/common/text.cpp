@@ -8,37 +8,9 @@
 #include <cstring>
 #include <vector>
 
+#include "common/utf8.hpp"
+
 namespace qelm {
-namespace {
-
-constexpr std::string_view replacement = "\xEF\xBF\xBD";
-
-// Length of the well-formed UTF-8 sequence at `i`, or 0 when ill-formed.
-std::size_t sequence_length(std::string_view s, std::size_t i) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    std::size_t n = s.size();
-    unsigned char c = p[i];
-    if (c < 0x80) return 1;
-    auto cont = [&](std::size_t k) { return i + k < n && (p[i + k] & 0xC0) == 0x80; };
-    if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (!cont(1) || !cont(2)) return 0;
-        unsigned char c1 = p[i + 1];
-        if (c == 0xE0 && c1 < 0xA0) return 0;  // overlong
-        if (c == 0xED && c1 > 0x9F) return 0;  // surrogate
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (!cont(1) || !cont(2) || !cont(3)) return 0;
-        unsigned char c1 = p[i + 1];
-        if (c == 0xF0 && c1 < 0x90) return 0;  // overlong
-        if (c == 0xF4 && c1 > 0x8F) return 0;  // above U+10FFFF
-        return 4;
-    }
-    return 0;
-}
-
-}  // namespace
 
 bool is_valid_utf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
@@ -49,9 +21,9 @@ bool is_valid_utf8(std::string_view text) {
             if ((word & 0x8080808080808080ULL) == 0) { i += 8; continue; }
         }
         if (static_cast<unsigned char>(text[i]) < 0x80) { ++i; continue; }
-        std::size_t len = sequence_length(text, i);
-        if (len == 0) return false;
-        i += len;
+        Utf8Step step = next_utf8(text.substr(i));
+        if (!step.valid) return false;
+        i += step.length;
     }
     return true;
 }
@@ -59,20 +31,14 @@ bool is_valid_utf8(std::string_view text) {
 std::string to_valid_utf8(std::string_view text) {
     if (is_valid_utf8(text)) return std::string(text);
     std::string result;
-    result.reserve(text.size());
+    result.reserve(text.size() + 8);
     for (std::size_t i = 0; i < text.size();) {
-        std::size_t len = sequence_length(text, i);
-        if (len == 0) {
-            result.append(replacement);
-            ++i;
-            // A truncated sequence becomes one replacement character.
-            while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80 &&
-                   sequence_length(text, i) == 0)
-                ++i;
-        } else {
-            result.append(text.substr(i, len));
-            i += len;
-        }
+        Utf8Step step = next_utf8(text.substr(i));
+        if (step.valid)
+            result.append(text.substr(i, step.length));
+        else
+            result.append(replacement_character);  // one per maximal subpart
+        i += step.length;
     }
     return result;
 }

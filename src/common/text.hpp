@@ -8,7 +8,8 @@ namespace qelm {
 
 // True when `text` is well-formed UTF-8 (no overlongs, no surrogates).
 bool is_valid_utf8(std::string_view text);
-// Replaces every ill-formed sequence by U+FFFD.
+// Replaces every ill-formed sequence by U+FFFD, one for each maximal subpart
+// (E0 80 80 gives three, E4 B8 one).
 std::string to_valid_utf8(std::string_view text);
 // Full Unicode lower-casing in the root locale (U+0130 -> "i" + U+0307,
 // final sigma). Input must be valid UTF-8; other bytes come back as U+FFFD.

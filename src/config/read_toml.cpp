@@ -1,10 +1,11 @@
 // Reading the configuration from TOML (version 1.1.0 of the language).
-#include "config/toml_library.hpp"
+#include "config/read_toml.hpp"
 
 #include "config/manifest.hpp"
 #include "config/read.hpp"
 #include "config/record_reader.hpp"
 #include "config/toml_depth.hpp"
+#include "config/toml_strict.hpp"
 
 namespace qelm {
 namespace {
@@ -36,18 +37,20 @@ struct TomlView {
     }
 };
 
+}  // namespace
+
 Result<toml::table> parse_toml(std::string_view text) {
     if (!toml_depth_within(text)) return fail("nested too deeply");
     try {
-        return toml::parse(text);
+        toml::table table = toml::parse(text);
+        if (auto strict = check_toml_1_1(table, text); !strict) return fail(strict.error());
+        return table;
     } catch (const toml::parse_error& e) {
         return fail(std::string(e.description()));
     } catch (const std::exception& e) {
         return fail(e.what());
     }
 }
-
-}  // namespace
 
 Result<Config> config_from_toml_text(std::string_view text) {
     auto table = parse_toml(text);

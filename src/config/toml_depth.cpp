@@ -27,14 +27,26 @@ std::size_t skip_string(std::string_view text, std::size_t i) {
     return text.size();
 }
 
+// An open array or inline table.
+struct Frame {
+    std::size_t levels;  // the bracket's own level and the dotted key's before it
+    bool array;
+    bool value = false;  // inline table: after "=", before the next comma
+};
+
 struct Scan {
     std::size_t header = 0;   // dots of the current table header, plus one
     std::size_t open = 0;     // levels opened by brackets and the keys before them
-    std::vector<std::size_t> stack;
-    std::size_t dots = 0;     // dots since the last comma, line end or bracket
+    std::vector<Frame> stack;
+    std::size_t dots = 0;     // dots of the key being read
     bool value = false;       // after "=" on a line of the top level
 
     std::size_t depth() const { return header + open + dots; }
+    // A dot here separates key parts; in a value it belongs to a number or a time.
+    bool in_key() const {
+        if (stack.empty()) return !value;
+        return !stack.back().array && !stack.back().value;
+    }
 };
 
 }  // namespace
@@ -48,12 +60,14 @@ bool toml_depth_within(std::string_view text, std::size_t limit) {
         } else if (c == '#') {
             i = std::min(text.find('\n', i), text.size()) - 1;  // the line end is seen next
         } else if (c == '.') {
-            ++s.dots;
+            if (s.in_key()) ++s.dots;
         } else if (c == '=') {
             if (s.stack.empty()) s.value = true;
+            else if (!s.stack.back().array) s.stack.back().value = true;
         } else if (c == '\n' || c == ',') {
             s.dots = 0;
             if (s.stack.empty()) s.value = false;
+            else if (c == ',' && !s.stack.back().array) s.stack.back().value = false;
         } else if (c == '[' && s.stack.empty() && !s.value) {  // a table header
             s.header = 1;
             s.dots = 0;
@@ -63,11 +77,11 @@ bool toml_depth_within(std::string_view text, std::size_t limit) {
                 else if (text[i] == '.') ++s.header;
             }
         } else if (c == '[' || c == '{') {
-            s.stack.push_back(s.dots + 1);
+            s.stack.push_back(Frame{s.dots + 1, c == '['});
             s.open += s.dots + 1;
             s.dots = 0;
         } else if ((c == ']' || c == '}') && !s.stack.empty()) {
-            s.open -= s.stack.back();
+            s.open -= s.stack.back().levels;
             s.stack.pop_back();
             s.dots = 0;
         }

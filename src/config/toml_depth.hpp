@@ -11,9 +11,10 @@ namespace qelm {
 
 inline constexpr std::size_t max_toml_depth = 512;
 
-// False when some value may sit deeper than `limit` levels. Counts every dot
-// outside strings and comments as a level, so floats and times count too; the
-// bound is generous, never short.
+// False when tables and arrays nest more than `limit` levels: a table header
+// or key counts one level per part, an array or inline table one more. A key
+// at the top level of the document is on level 1, so `a = [[]]` nests 2.
+// Dots inside values (floats, times) do not count.
 bool toml_depth_within(std::string_view text, std::size_t limit = max_toml_depth);
 
 }  // namespace qelm

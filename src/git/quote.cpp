@@ -1,7 +1,8 @@
 #include "git/quote.hpp"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
+
+#include "common/utf8.hpp"
 
 namespace qelm {
 namespace {
@@ -52,19 +53,15 @@ void append_escaped(std::string& result, UChar32 c, std::string_view encoded) {
 
 std::string debug_quote(std::string_view text) {
     std::string result = "\"";
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t i = 0;
-    while (i < length) {
-        int32_t start = i;
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) {
-            for (int32_t k = start; k < i; ++k) result += "\\x" + hex(bytes[k], true, 2);
+    for (std::size_t i = 0; i < text.size();) {
+        Utf8Step step = next_utf8(text.substr(i));
+        std::string_view encoded = text.substr(i, step.length);
+        if (step.valid) {
+            append_escaped(result, static_cast<UChar32>(step.code_point), encoded);
         } else {
-            append_escaped(result, c, text.substr(static_cast<std::size_t>(start),
-                                                  static_cast<std::size_t>(i - start)));
+            for (char byte : encoded) result += "\\x" + hex(static_cast<unsigned char>(byte), true, 2);
         }
+        i += step.length;
     }
     return result + "\"";
 }

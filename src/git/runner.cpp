@@ -1,6 +1,7 @@
 #include "git/runner.hpp"
 
 #include "common/output.hpp"
+#include "common/terminal_text.hpp"
 #include "common/text.hpp"
 #include "git/spawn.hpp"
 
@@ -21,7 +22,7 @@ std::string join_args(const std::vector<std::string>& args) {
 }  // namespace
 
 std::string stderr_message(const RunOutcome& outcome) {
-    return trim_unicode(to_valid_utf8(outcome.stderr_text));
+    return terminal_text(trim_unicode(outcome.stderr_text));
 }
 
 RunOutcome run_captured(std::string_view program, const std::vector<std::string>& args) {
@@ -33,7 +34,7 @@ RunOutcome run_inherited(std::string_view program, const std::vector<std::string
 }
 
 Result<void> run_git(const std::vector<std::string>& args) {
-    out("Running: git " + join_args(args) + "\n");
+    out("Running: git " + terminal_text(join_args(args)) + "\n");
     RunOutcome outcome = run_captured("git", args);
     if (!outcome.started) return fail("Failed to run git: " + outcome.start_error);
     if (!outcome.success) {

@@ -17,8 +17,9 @@ struct RunOutcome {
     std::string stderr_text;   // captured mode only; raw bytes
 };
 
-// The captured standard error as shown in error texts: invalid UTF-8 replaced
-// by U+FFFD, Unicode white space trimmed from both ends.
+// The captured standard error as shown in error texts: Unicode white space
+// trimmed from both ends, then invalid UTF-8 and characters that would steer
+// the terminal replaced by U+FFFD.
 std::string stderr_message(const RunOutcome& outcome);
 
 // Captured mode: stdin from /dev/null, stdout and stderr collected together.

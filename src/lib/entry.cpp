@@ -4,6 +4,7 @@
 
 #include "bump/run_bump.hpp"
 #include "common/output.hpp"
+#include "common/terminal_text.hpp"
 #include "config/discovery.hpp"
 #include "lib/cli.hpp"
 #include "lib/show_config.hpp"
@@ -11,13 +12,14 @@
 namespace qelm {
 namespace {
 
-// `current`: the configured version exactly as stored.
+// `current`: the configured version as stored; only what would steer the
+// terminal is shown as U+FFFD.
 int show_current(const Config& config) {
     if (!config.current_version) {
         err("No current_version found in config\n");
         return 1;
     }
-    out(*config.current_version + "\n");
+    out(terminal_text(*config.current_version) + "\n");
     return 0;
 }
 
@@ -33,7 +35,7 @@ int run_command(const CliCommand& command, const Config& config) {
             } else {
                 auto result = run_bump(config, c.target, c.force, c.yes);
                 if (result) return 0;
-                err("Error: " + result.error() + "\n");
+                err("Error: " + terminal_line(result.error()) + "\n");
                 return 1;
             }
         },
@@ -46,9 +48,9 @@ int run_cli(const std::vector<std::string>& args) {
     auto parsed = parse_command_line(args);
     if (auto* exit = std::get_if<ParserExit>(&parsed)) {
         if (exit->to_stderr)
-            err(exit->text);
+            err(terminal_text(exit->text));
         else
-            out(exit->text);
+            out(terminal_text(exit->text));
         exit_now(exit->status);
     }
     auto config = load_configuration();

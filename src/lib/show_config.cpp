@@ -6,20 +6,36 @@
 #include <vector>
 
 #include "common/output.hpp"
+#include "common/terminal_text.hpp"
+#include "common/utf8.hpp"
 
 namespace qelm {
 namespace {
 
 // Below U+0020 except tab and line feed, or U+007F; a carriage return counts.
-bool is_control(char c) {
-    auto u = static_cast<unsigned char>(c);
-    return (u < 0x20 && c != '\t' && c != '\n') || u == 0x7F;
+// So do the C1 controls and the bidirectional controls: written as escapes,
+// they read back the same and cannot steer the terminal that shows them.
+bool is_control(char32_t c) {
+    return (c < 0x20 && c != '\t' && c != '\n') || c == 0x7F || (c >= 0x80 && c < 0xA0) ||
+           is_bidi_control(c);
+}
+
+// Calls `each(code point, its bytes)` for every character of `text`; a byte
+// that is not valid UTF-8 (never in a loaded configuration) passes as itself.
+template <typename Each>
+void for_each_char(std::string_view text, Each each) {
+    for (std::size_t i = 0; i < text.size();) {
+        Utf8Step step = next_utf8(text.substr(i));
+        char32_t c = step.valid ? step.code_point : 0xFFFD;
+        each(c, text.substr(i, step.length));
+        i += step.length;
+    }
 }
 
 bool has_control(std::string_view text) {
-    for (char c : text)
-        if (is_control(c)) return true;
-    return false;
+    bool found = false;
+    for_each_char(text, [&](char32_t c, std::string_view) { found = found || is_control(c); });
+    return found;
 }
 
 bool has(std::string_view text, std::string_view part) {
@@ -28,7 +44,7 @@ bool has(std::string_view text, std::string_view part) {
 
 // The escape of one character in the basic forms, or nothing when it stands
 // as it is. Double quotes and line feeds are handled by the caller.
-std::string_view escape(char c, char (&buffer)[7]) {
+std::string escape(char32_t c) {
     switch (c) {
         case '\b': return "\\b";
         case '\t': return "\\t";
@@ -39,25 +55,19 @@ std::string_view escape(char c, char (&buffer)[7]) {
     }
     if (!is_control(c)) return {};
     static constexpr char hex[] = "0123456789ABCDEF";
-    auto u = static_cast<unsigned char>(c);
-    buffer[0] = '\\';
-    buffer[1] = 'u';
-    buffer[2] = '0';
-    buffer[3] = '0';
-    buffer[4] = hex[u >> 4];
-    buffer[5] = hex[u & 0xF];
-    return {buffer, 6};
+    std::string e = "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) e += hex[(c >> shift) & 0xF];
+    return e;
 }
 
 std::string basic_string(std::string_view text) {
     std::string s = "\"";
-    char buffer[7];
-    for (char c : text) {
+    for_each_char(text, [&](char32_t c, std::string_view bytes) {
         if (c == '"') s += "\\\"";
         else if (c == '\n') s += "\\n";
-        else if (auto e = escape(c, buffer); !e.empty()) s += e;
-        else s += c;
-    }
+        else if (auto e = escape(c); !e.empty()) s += e;
+        else s += bytes;
+    });
     return s + "\"";
 }
 
@@ -65,18 +75,17 @@ std::string basic_string(std::string_view text) {
 // escaped, and counting starts again after it.
 std::string multi_line_basic_string(std::string_view text) {
     std::string s = has(text, "\n") ? "\"\"\"\n" : "\"\"\"";
-    char buffer[7];
     int quotes = 0;
-    for (char c : text) {
+    for_each_char(text, [&](char32_t c, std::string_view bytes) {
         if (c == '"') {
             quotes = (quotes + 1) % 3;
             s += quotes == 0 ? "\\\"" : "\"";
-            continue;
+            return;
         }
         quotes = 0;
-        if (auto e = escape(c, buffer); !e.empty()) s += e;
-        else s += c;
-    }
+        if (auto e = escape(c); !e.empty()) s += e;
+        else s += bytes;
+    });
     return s + "\"\"\"";
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/output.hpp"
+#include "common/terminal_text.hpp"
 #include "lib/entry.hpp"
 
 int main(int argc, char** argv) {
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
         qelm::flush_out();
         return status;
     } catch (const std::exception& e) {
-        qelm::err(std::string("internal error: ") + e.what() + "\n");
+        qelm::err("internal error: " + qelm::terminal_text(e.what()) + "\n");
     } catch (...) {
         qelm::err("internal error\n");
     }

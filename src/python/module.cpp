@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/output.hpp"
+#include "common/utf8.hpp"
 #include "lib/entry.hpp"
 
 namespace {
@@ -19,14 +20,31 @@ bool set_type_error(PyObject* item_or_seq, const char* target) {
     return false;
 }
 
-// One item of args as bytes: the original bytes of an argument that Python
-// decoded with surrogateescape come back unchanged.
+// One item of args as bytes, encoded as UTF-8 whatever the locale. A lone
+// surrogate U+DC80..U+DCFF is how Python's surrogateescape keeps an argument
+// byte that was not UTF-8: it becomes that byte again. Any other lone
+// surrogate keeps its three-byte form; both are then refused wherever the
+// text must be UTF-8, as the native command's raw arguments are.
 bool item_to_string(PyObject* item, std::string& out) {
     if (!PyUnicode_Check(item)) return set_type_error(item, "PyString");
-    PyObject* bytes = PyUnicode_EncodeFSDefault(item);
-    if (!bytes) return false;
-    out.assign(PyBytes_AS_STRING(bytes), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes)));
-    Py_DECREF(bytes);
+    Py_ssize_t size = 0;
+    if (const char* utf8 = PyUnicode_AsUTF8AndSize(item, &size)) {
+        out.assign(utf8, static_cast<std::size_t>(size));
+        return true;
+    }
+    PyErr_Clear();  // it holds surrogates
+    const Py_ssize_t length = PyUnicode_GetLength(item);
+    Py_UCS4* chars = PyUnicode_AsUCS4Copy(item);
+    if (!chars) return false;
+    out.clear();
+    for (Py_ssize_t i = 0; i < length; ++i) {
+        Py_UCS4 c = chars[i];
+        if (c >= 0xDC80 && c <= 0xDCFF)
+            out.push_back(static_cast<char>(c - 0xDC00));
+        else
+            qelm::append_utf8(out, static_cast<char32_t>(c));
+    }
+    PyMem_Free(chars);
     return true;
 }
 

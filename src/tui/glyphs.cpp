@@ -5,16 +5,20 @@
 
 #include <algorithm>
 
+#include "common/terminal_text.hpp"
+
 namespace qelm::tui {
 namespace {
 
 constexpr char32_t replacement = 0xFFFD;
 
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+// Controls, and the bidirectional controls that would reorder the rest of a row.
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0) || is_bidi_control(c); }
 
 // Decodes the code point at the front of `text` and removes it. Ill-formed
-// bytes (a maximal ill-formed part at a time) and control characters come
-// back as U+FFFD, except a tab, which shows as one space.
+// bytes (a maximal ill-formed part at a time), control characters and
+// bidirectional controls come back as U+FFFD, except a tab, which shows as
+// one space.
 char32_t take_code_point(std::string_view& text) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     int32_t length = static_cast<int32_t>(std::min<std::size_t>(text.size(), 4));

@@ -115,9 +115,10 @@ CARGO = b'[package]\nversion = "3.0.0"\n[package.metadata.qelm]\n'
          b"3.0.0\n"),
         ({"package.json": b'{"version": "1.0.0\x00", "qelm": {}}', "Cargo.toml": CARGO},
          b"3.0.0\n"),
-        # Escaped, a NUL is just a character of the text.
-        ({"package.json": b'{"version": "1.0.0\\u0000", "qelm": {}}'}, b"1.0.0\x00\n"),
-        ({"qelm.toml": b'current-version = "1.0.0\\u0000"\n'}, b"1.0.0\x00\n"),
+        # Escaped, a NUL is just a character of the text; printed, it shows
+        # as U+FFFD like any control character.
+        ({"package.json": b'{"version": "1.0.0\\u0000", "qelm": {}}'}, b"1.0.0\xef\xbf\xbd\n"),
+        ({"qelm.toml": b'current-version = "1.0.0\\u0000"\n'}, b"1.0.0\xef\xbf\xbd\n"),
     ],
     ids=["toml_invalid_utf8", "toml_nul_in_string", "toml_nul_key", "json_invalid_utf8",
          "json_nul_in_string", "json_escaped_nul", "toml_escaped_nul"],

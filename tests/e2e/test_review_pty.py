@@ -267,3 +267,22 @@ def test_resize_while_up_then_enter_confirms(review, project):
     assert run.finish() == 0
     assert_terminal_restored(run)
     assert written(project) == "111"
+
+
+def test_file_text_and_names_cannot_steer_the_terminal(qelm, project):
+    name = "n\u202eam.txt"
+    project.write("qelm.toml", config(name, git="actions = []"))
+    project.write(name, "v \x1b]0;T\x07 1.0.0 \u202ax\u2066y\u2069\n")
+    run = PtyRun(qelm.argv + ["bump"], project.path)
+    try:
+        rows = run.screen(lambda rows: any(PREVIEW_TITLE.decode() in row for row in rows))
+        replacement = "\ufffd"
+        assert rows[1] == boxed(f"> [x] n{replacement}am.txt:1", 100)
+        assert rows[20] == boxed("-    1 │ v {0}]0;T{0} 1.0.0 {0}x{0}y{0}".format(replacement), 100)
+        run.send("q")
+        assert run.finish() == 0
+    finally:
+        run.close()
+    for bidi in ("\u202a", "\u202e", "\u2066", "\u2069"):
+        assert bidi.encode() not in run.output
+    assert b"\x1b]" not in run.output and b"\x07" not in run.output

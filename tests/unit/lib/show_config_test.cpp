@@ -139,6 +139,10 @@ TEST(ConfigToToml, StringForms) {
         {"control_escapes", "\b\f\x01\x1F\x7F", R"("\b\f\u0001\u001F\u007F")"},
         {"control_and_quote", "\"\x01\"", R"("\"\u0001\"")"},
         {"control_and_backslash", "\\\x1B", R"("\\\u001B")"},
+        // C1 and bidirectional controls count as control characters too.
+        {"c1_controls", "\xC2\x80\xC2\x9B" "6n\xC2\xA0", "\"\\u0080\\u009B6n\xC2\xA0\""},
+        {"bidi_controls", "x\xE2\x80\xAE\xE2\x81\xA6'", R"("x\u202E\u2066'")"},
+        {"bidi_multi_line", "a\n\xE2\x80\xAA", "\"\"\"\na\n\\u202A\"\"\""},
         {"single_line_escapes_quotes", "'''\"\\", R"("'''\"\\")"},
         {"crlf", "a\r\nb", "\"\"\"\na\\r\nb\"\"\""},
         {"control_multi_line_quotes", "\x01\n\"\"\"\"\"\"\"",
@@ -179,6 +183,7 @@ TEST(ConfigToToml, ReadsBackUnchanged) {
         "nul\0here"s,
         "caf\xC3\xA9 \xF0\x9F\x98\x80 \xE4\xB8\xAD",
         "{current-version} \xE2\x80\xA8 \\u0041",
+        "\xC2\x85\xC2\x9F \xE2\x80\xAB\xE2\x81\xA9\n'''",
     };
     for (const std::string& text : awkward) {
         Config c;

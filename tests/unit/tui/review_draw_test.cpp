@@ -198,6 +198,19 @@ TEST_F(ReviewFrame, FileTextCannotReachTheTerminalAsControls) {
     EXPECT_EQ(output.find("\xC2\x9B"), std::string::npos);
 }
 
+// Bidirectional controls would reorder a row, so they show as U+FFFD; an
+// ill-formed sequence gives one U+FFFD per maximal subpart.
+TEST_F(ReviewFrame, BidirectionalControlsAndIllFormedBytesAsReplacements) {
+    std::vector<Change> changes{change_at(cwd / "e\xE0\x80\x80" / "x\xE2\x80\xAEtxt.exe", 0)};
+    changes[0].old_line = "v\xE2\x80\xAA" "1\xE2\x81\xA6" "2\xE2\x81\xA9" "3\xE2\x80\xAC";
+    Screen screen = drawn(60, 16, changes);
+    EXPECT_EQ(row_text(screen, 1), boxed("> [x] e\uFFFD\uFFFD\uFFFD/x\uFFFDtxt.exe:1", 60));
+    EXPECT_EQ(row_text(screen, 6), boxed("-    1 \u2502 v\uFFFD1\uFFFD2\uFFFD3\uFFFD", 60));
+    std::string output = screen.render();
+    for (const char* bidi : {"\xE2\x80\xAA", "\xE2\x80\xAC", "\xE2\x80\xAE", "\xE2\x81\xA6", "\xE2\x81\xA9"})
+        EXPECT_EQ(output.find(bidi), std::string::npos);
+}
+
 TEST_F(ReviewFrame, WideCharactersTakeTwoCells) {
     std::vector<Change> changes{change_at(cwd / "\xE6\x96\x87" / "v", 0)};
     changes[0].old_line = "\xE4\xB8\xAD\xE4\xB8\xAD \xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD"
