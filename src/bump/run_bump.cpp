@@ -6,6 +6,7 @@
 #include "bump/apply.hpp"
 #include "bump/collect.hpp"
 #include "bump/increment.hpp"
+#include "common/interrupt.hpp"
 #include "common/output.hpp"
 #include "config/discovery.hpp"
 #include "git/actions.hpp"
@@ -59,6 +60,20 @@ Result<void> run_git_workflow(const Config& config, const std::string& current,
     return run_git_actions(config.git, current, next, force, changed_files(changes));
 }
 
+// How far an interrupted bump got, for its last line.
+enum class Progress { nothing_written, writing, files_written };
+
+std::unexpected<std::string> stopped(Progress progress) {
+    switch (progress) {
+        case Progress::nothing_written: return fail("Interrupted before writing anything");
+        case Progress::writing:
+            return fail("Interrupted while writing: only the files shown as updated were written; "
+                        "no git step ran");
+        case Progress::files_written: break;
+    }
+    return fail("Interrupted after writing every file: no step was started after those shown above");
+}
+
 }  // namespace
 
 Result<void> run_bump(const Config& config, std::string_view target, bool force, bool yes) {
@@ -69,15 +84,21 @@ Result<void> run_bump(const Config& config, std::string_view target, bool force,
     auto root = find_project_root();
     if (!root) return fail("Could not find project root");
     auto changes = collect_changes(config, *root, current, *next);
+    if (interrupted()) return stopped(Progress::nothing_written);
     if (!changes) return fail(changes.error());
 
     auto go_on = choose_changes(*changes, yes);
+    if (interrupted()) return stopped(Progress::nothing_written);
     if (!go_on) return fail(go_on.error());
     if (!*go_on) return {};
 
     out("Applying " + std::to_string(count_selected(*changes)) + " change(s)...\n");
-    if (auto applied = apply_changes(*changes); !applied) return applied;
-    return run_git_workflow(config, current, *next, force, *changes);
+    auto applied = apply_changes(*changes);
+    if (interrupted()) return stopped(applied ? Progress::files_written : Progress::writing);
+    if (!applied) return applied;
+    auto finished = run_git_workflow(config, current, *next, force, *changes);
+    if (!finished && interrupted()) return stopped(Progress::files_written);
+    return finished;
 }
 
 }  // namespace qelm

@@ -2,12 +2,15 @@
 // Multi-phase initialisation; no per-module state.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "common/interrupt.hpp"
 #include "common/output.hpp"
 #include "lib/entry.hpp"
 
@@ -51,11 +54,20 @@ bool args_to_vector(PyObject* seq, std::vector<std::string>& out) {
     return true;
 }
 
+// Ctrl+C stops a bump at its next safe point: on the main thread, where
+// Python keeps its own SIGINT handler, qelm's stands in for it for the length
+// of the call, and the call returns 130 (the launcher's exit status).
+int run_interruptible(const std::vector<std::string>& args) {
+    if (::syscall(SYS_gettid) != ::getpid()) return qelm::run_cli(args);
+    qelm::InterruptHandler handler;
+    return qelm::run_cli(args);
+}
+
 // Runs the core; a C++ exception becomes RuntimeError, never unwinding
 // through the interpreter.
 PyObject* call_core(const std::vector<std::string>& args) {
     try {
-        int status = qelm::run_cli(args);
+        int status = run_interruptible(args);
         if (status == 0) Py_RETURN_NONE;
         return PyLong_FromLong(status);
     } catch (const std::exception& e) {
