@@ -73,8 +73,10 @@ private:
             auto wake = terminal_.wait();
             if (!wake) return fail(wake.error());
             if (*wake == tui::Wake::interrupted) return fail(std::strerror(EINTR));
-            if (*wake == tui::Wake::resize) {
-                screen_.invalidate();
+            if (*wake == tui::Wake::resumed)
+                if (auto resumed = terminal_.resume(); !resumed) return fail(resumed.error());
+            if (*wake == tui::Wake::resize || *wake == tui::Wake::resumed) {
+                screen_.invalidate();  // the terminal's content is unknown
                 return std::nullopt;
             }
             if (auto read = read_keys(); !read) return fail(read.error());
