@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,14 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     // Ctrl+C stops a bump at its next safe point (exit status 130).
     qelm::InterruptHandler interrupt_handler;
-    std::vector<std::string> args(argv, argv + argc);
     try {
+        std::vector<std::string> args(argv, argv + argc);
         int status = qelm::run_cli(args);
         qelm::flush_out();
         return status;
+    } catch (const std::bad_alloc&) {
+        qelm::err("Error: Cannot allocate memory\n");
+        return 1;
     } catch (const std::exception& e) {
         qelm::err(std::string("internal error: ") + e.what() + "\n");
     } catch (...) {

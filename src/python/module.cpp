@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -94,8 +95,18 @@ PyObject* cli(PyObject*, PyObject* args, PyObject* kwargs) {
     return call_core(words);
 }
 
+// Memory running out while the arguments are converted is Python's
+// MemoryError, never a C++ exception through the interpreter.
+PyObject* cli_guarded(PyObject* self, PyObject* args, PyObject* kwargs) {
+    try {
+        return cli(self, args, kwargs);
+    } catch (const std::bad_alloc&) {
+        return PyErr_NoMemory();
+    }
+}
+
 PyMethodDef functions[] = {
-    {"cli", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(cli)),
+    {"cli", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(cli_guarded)),
      METH_VARARGS | METH_KEYWORDS, "cli(args)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };

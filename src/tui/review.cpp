@@ -4,6 +4,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <new>
 #include <optional>
 
 #include "common/output.hpp"
@@ -118,6 +119,8 @@ Result<bool> run_loop(Terminal& terminal, std::vector<Change>& changes) {
     try {
         selected = tui::selection_of(changes);
         outcome = ReviewLoop(terminal, changes, selected).run();
+    } catch (const std::bad_alloc&) {
+        outcome = fail(std::strerror(ENOMEM));
     } catch (const std::exception& e) {
         outcome = fail(e.what());
     }

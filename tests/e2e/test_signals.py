@@ -140,30 +140,43 @@ def test_ctrl_c_while_writing_stops_between_files(qelm, repo, tmp_path_factory, 
     assert head(repo) == initial
 
 
-def test_ctrl_c_reaches_a_running_git_which_is_waited_for(qelm, repo, tmp_path_factory):
-    work = tmp_path_factory.mktemp("git")
-    log, mark = work / "log", work / "commit-started"
-    # git commit waits until it is interrupted; every other git command is real.
+RUNNING_WHEN_INTERRUPTED = [
+    # git commit (captured), then no tag.
+    ("git", "commit", "", git_lines("add --all", f"commit -m {BUMPED}"), "add\ncommit\n"),
+    # The hooks (on the terminal), then no second run and no git command.
+    ("pre-commit", "run", 'run-pre-commit = "enabled"', b"Running pre-commit hooks...\n",
+     "--version\nrun\n"),
+]
+
+
+@pytest.mark.parametrize("program, waits_in, git, shown_steps, started", RUNNING_WHEN_INTERRUPTED,
+                         ids=[case[0] for case in RUNNING_WHEN_INTERRUPTED])
+def test_ctrl_c_reaches_a_running_program_which_is_waited_for(
+        qelm, repo, tmp_path_factory, program, waits_in, git, shown_steps, started):
+    work = tmp_path_factory.mktemp("bin")
+    log, mark = work / "log", work / "started"
+    # `program waits_in` runs until it is interrupted; otherwise git is the
+    # real one and pre-commit answers --version.
     script = (f'echo "$1" >> {log}\n'
-              f'if [ "$1" = commit ]; then\n'
+              f'if [ "$1" = {waits_in} ]; then\n'
               f"  trap 'echo interrupted >> {log}; exit 130' INT\n"
               f"  touch {mark}\n"
               f"  while :; do sleep 0.05; done\n"
               f"fi\n"
-              f'exec {shutil.which("git")} "$@"\n')
-    (work / "git").write_text("#!/bin/sh\n" + script)
-    (work / "git").chmod(0o755)
-    repo.write("qelm.toml", config("VERSION", git=""))
+              + (f'exec {shutil.which("git")} "$@"\n' if program == "git" else "exit 0\n"))
+    (work / program).write_text("#!/bin/sh\n" + script)
+    (work / program).chmod(0o755)
+    repo.write("qelm.toml", config("VERSION", git=git))
+    repo.write(".git/hooks/pre-commit", "#!/bin/sh\n")
     repo.commit_all()
     initial = head(repo)
     proc = start(qelm, "bump", "--yes", cwd=repo.path,
                  env={"PATH": f"{work}:{os.environ.get('PATH', '/usr/bin:/bin')}"})
     wait_for_file(mark, proc)
     ctrl_c(proc)
-    assert finish(proc) == (
-        130, applied(("VERSION", 1)) + git_lines("add --all", f"commit -m {BUMPED}"), ALL_WRITTEN)
-    # The commit got the interrupt and ended; the tag was never started.
-    assert log.read_text() == "add\ncommit\ninterrupted\n"
+    assert finish(proc) == (130, applied(("VERSION", 1)) + shown_steps, ALL_WRITTEN)
+    # It got the interrupt itself and ended; nothing was started after it.
+    assert log.read_text() == started + "interrupted\n"
     assert repo.read("VERSION") == "1.0.1\n"
     assert head(repo) == initial
     assert repo.git("tag") == ""
