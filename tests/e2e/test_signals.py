@@ -44,6 +44,8 @@ class HeldDisk:
         self.gate.touch()
         self.env = {"LD_PRELOAD": str(library), "QELM_FSYNC_MARK": str(self.mark),
                     "QELM_FSYNC_GATE": str(self.gate)}
+        if "ASAN_OPTIONS" in os.environ:  # a sanitized build: the shim loads first
+            self.env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":verify_asan_link_order=0"
 
     def wait_for_flush(self, proc):
         wait_for_file(self.mark, proc)
