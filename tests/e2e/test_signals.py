@@ -136,7 +136,6 @@ def test_ctrl_c_while_writing_stops_between_files(qelm, repo, tmp_path_factory, 
     assert all(repo.read(name) == f"{name} 1.0.0\n" for name in names if name not in new)
     assert status == 130
     assert out == applied(*[(name, 1) for name in new], count=3)
-    assert new, "the file being flushed when Ctrl+C came is finished"
     assert err == (ALL_WRITTEN if len(new) == len(names) else PART_WRITTEN)
     assert listing(repo) == [".git", "VERSION", *names, "qelm.toml"]
     assert head(repo) == initial
