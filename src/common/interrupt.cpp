@@ -23,6 +23,7 @@ InterruptHandler::InterruptHandler() {
 
 InterruptHandler::~InterruptHandler() {
     if (installed_) ::sigaction(SIGINT, &previous_, nullptr);
+    interrupt_seen = 0;  // the run it stopped is over
 }
 
 bool interrupted() { return interrupt_seen != 0; }

@@ -12,9 +12,9 @@ namespace qelm {
 // The exit status of a run stopped by an interrupt (128 + SIGINT).
 inline constexpr int interrupted_status = 130;
 
-// Installs qelm's SIGINT handler and clears the flag; puts the previous
-// disposition back on destruction. An ignored SIGINT (a background job)
-// stays ignored.
+// Installs qelm's SIGINT handler for one run; puts the previous disposition
+// back on destruction. The flag starts and ends clear. An ignored SIGINT (a
+// background job) stays ignored.
 class InterruptHandler {
 public:
     InterruptHandler();
@@ -27,7 +27,7 @@ private:
     bool installed_ = false;
 };
 
-// True once SIGINT arrived while a handler was in scope.
+// True once SIGINT has arrived while the handler is in scope.
 bool interrupted();
 
 }  // namespace qelm

@@ -29,8 +29,7 @@ TEST(InterruptHandler, SigintSetsTheFlagWhileInstalled) {
         EXPECT_TRUE(interrupted());
     }
     EXPECT_EQ(current_sigint(), before);
-    InterruptHandler next_run;
-    EXPECT_FALSE(interrupted());
+    EXPECT_FALSE(interrupted());  // the next run starts clear
 }
 
 TEST(InterruptHandler, IgnoredInterruptStaysIgnored) {
