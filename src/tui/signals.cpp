@@ -101,8 +101,8 @@ extern "C" void on_stop(int) {
     sigemptyset(&only_stop);
     sigaddset(&only_stop, SIGTSTP);
     ::raise(SIGTSTP);  // pending: this handler blocks it
-    ::sigprocmask(SIG_UNBLOCK, &only_stop, &before);  // stopped here until SIGCONT
-    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    ::pthread_sigmask(SIG_UNBLOCK, &only_stop, &before);  // stopped here until SIGCONT
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     ::sigaction(SIGTSTP, &state.stop_action, nullptr);
     state.resumed = 1;
     wake();
@@ -129,12 +129,12 @@ struct sigaction action_for(void (*handler)(int)) {
 
 std::string error_text() { return std::strerror(errno); }
 
-}  // namespace
-
 // An ignored signal stays ignored (a job started without job control).
 bool ignored(const struct sigaction& action) {
     return action.sa_handler == SIG_IGN && !(action.sa_flags & SA_SIGINFO);
 }
+
+}  // namespace
 
 Result<void> install_signal_handlers(int wake_fd) {
     state.resized = 0;
@@ -204,9 +204,9 @@ StopsHeld::StopsHeld() {
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
-    ::sigprocmask(SIG_BLOCK, &stop, &before_);
+    ::pthread_sigmask(SIG_BLOCK, &stop, &before_);
 }
 
-StopsHeld::~StopsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+StopsHeld::~StopsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 }  // namespace qelm::tui
