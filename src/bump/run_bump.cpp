@@ -60,7 +60,7 @@ Result<void> run_git_workflow(const Config& config, const std::string& current,
     return run_git_actions(config.git, current, next, force, changed_files(changes));
 }
 
-// How far an interrupted bump got, for its last line.
+// How far a bump got, for the last line of an interrupted one.
 enum class Progress { nothing_written, writing, files_written };
 
 std::unexpected<std::string> stopped(Progress progress) {
@@ -74,9 +74,10 @@ std::unexpected<std::string> stopped(Progress progress) {
     return fail("Interrupted after writing every file: no step was started after those shown above");
 }
 
-}  // namespace
-
-Result<void> run_bump(const Config& config, std::string_view target, bool force, bool yes) {
+// The steps in order; `progress` follows them. After Ctrl+C each safe point
+// fails, and run_bump says how far it got.
+Result<void> bump_steps(const Config& config, std::string_view target, bool force, bool yes,
+                        Progress& progress) {
     if (!config.current_version) return fail("No current_version found in config");
     const std::string& current = *config.current_version;
     auto next = bump_version(current, target);
@@ -84,21 +85,29 @@ Result<void> run_bump(const Config& config, std::string_view target, bool force,
     auto root = find_project_root();
     if (!root) return fail("Could not find project root");
     auto changes = collect_changes(config, *root, current, *next);
-    if (interrupted()) return stopped(Progress::nothing_written);
     if (!changes) return fail(changes.error());
+    if (interrupted()) return fail("Interrupted");
 
     auto go_on = choose_changes(*changes, yes);
-    if (interrupted()) return stopped(Progress::nothing_written);
     if (!go_on) return fail(go_on.error());
+    if (interrupted()) return fail("Interrupted");
     if (!*go_on) return {};
 
     out("Applying " + std::to_string(count_selected(*changes)) + " change(s)...\n");
-    auto applied = apply_changes(*changes);
-    if (interrupted()) return stopped(applied ? Progress::files_written : Progress::writing);
-    if (!applied) return applied;
-    auto finished = run_git_workflow(config, current, *next, force, *changes);
-    if (!finished && interrupted()) return stopped(Progress::files_written);
-    return finished;
+    progress = Progress::writing;
+    if (auto applied = apply_changes(*changes); !applied) return applied;
+    progress = Progress::files_written;
+    if (interrupted()) return fail("Interrupted");
+    return run_git_workflow(config, current, *next, force, *changes);
+}
+
+}  // namespace
+
+Result<void> run_bump(const Config& config, std::string_view target, bool force, bool yes) {
+    Progress progress = Progress::nothing_written;
+    auto result = bump_steps(config, target, force, yes, progress);
+    if (!result && interrupted()) return stopped(progress);
+    return result;
 }
 
 }  // namespace qelm
