@@ -58,16 +58,28 @@ def wait_for_file(path, proc):
     deadline = time.monotonic() + DEADLINE
     while not path.exists():
         if proc.poll() is not None or time.monotonic() > deadline:
-            proc.kill()
             pytest.fail(f"{path.name} never appeared")
         time.sleep(0.02)
 
 
-def start(qelm, *args, cwd, env=None):
-    """qelm in a process group of its own, as a shell starts a job."""
-    return subprocess.Popen(qelm.argv + list(args), cwd=cwd, env=clean_env(env),
-                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, start_new_session=True)
+@pytest.fixture
+def start():
+    """start(qelm, *args, cwd, env): qelm in a process group of its own, as a
+    shell starts a job. A job still running when the test ends is killed."""
+    jobs = []
+
+    def start_job(qelm, *args, cwd, env=None):
+        proc = subprocess.Popen(qelm.argv + list(args), cwd=cwd, env=clean_env(env),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, start_new_session=True)
+        jobs.append(proc)
+        return proc
+
+    yield start_job
+    for proc in jobs:
+        if proc.poll() is None:
+            os.killpg(proc.pid, signal.SIGKILL)
+        proc.communicate()
 
 
 def finish(proc):
@@ -88,7 +100,7 @@ def listing(project):
 # Two bumps at once
 
 
-def test_second_bump_while_one_runs_is_refused(qelm, repo, tmp_path_factory, slow_fsync):
+def test_second_bump_while_one_runs_is_refused(qelm, repo, tmp_path_factory, slow_fsync, start):
     repo.write("qelm.toml", config("VERSION", "qelm.toml", git=""))
     repo.commit_all()
     disk = HeldDisk(slow_fsync, tmp_path_factory.mktemp("disk"))
@@ -116,7 +128,8 @@ def test_second_bump_while_one_runs_is_refused(qelm, repo, tmp_path_factory, slo
 # Ctrl+C
 
 
-def test_ctrl_c_while_writing_stops_between_files(qelm, repo, tmp_path_factory, slow_fsync):
+def test_ctrl_c_while_writing_stops_between_files(qelm, repo, tmp_path_factory, slow_fsync,
+                                                  start):
     names = ["a.txt", "b.txt", "c.txt"]
     for name in names:
         repo.write(name, f"{name} 1.0.0\n")
@@ -153,7 +166,7 @@ RUNNING_WHEN_INTERRUPTED = [
 @pytest.mark.parametrize("program, waits_in, git, shown_steps, started", RUNNING_WHEN_INTERRUPTED,
                          ids=[case[0] for case in RUNNING_WHEN_INTERRUPTED])
 def test_ctrl_c_reaches_a_running_program_which_is_waited_for(
-        qelm, repo, tmp_path_factory, program, waits_in, git, shown_steps, started):
+        qelm, repo, tmp_path_factory, start, program, waits_in, git, shown_steps, started):
     work = tmp_path_factory.mktemp("bin")
     log, mark = work / "log", work / "started"
     # `program waits_in` runs until it is interrupted; otherwise git is the
