@@ -7,6 +7,7 @@
 #include "bump/collect.hpp"
 #include "bump/lines.hpp"
 #include "bump/text_file.hpp"
+#include "common/interrupt.hpp"
 #include "common/output.hpp"
 #include "common/text.hpp"
 
@@ -80,6 +81,7 @@ Result<void> apply_changes(const std::vector<Change>& changes) {
         if (!group.empty() && group.front()->file.native() != change.file.native()) {
             if (auto applied = apply_group(group); !applied) return applied;
             group.clear();
+            if (interrupted()) return fail("Interrupted");  // between files, never inside one
         }
         group.push_back(&change);
     }

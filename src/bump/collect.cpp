@@ -88,8 +88,10 @@ Result<void> collect_file(const Config& config, const FileConfig& entry,
                           const std::filesystem::path& root, std::string_view current_version,
                           std::string_view new_version, std::vector<Change>& changes) {
     std::filesystem::path path = root / entry.src;
+    // No file name holds a NUL: the system would see only the part before it.
+    bool nameable = path.native().find('\0') == std::string::npos;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return fail("File not found: " + display_path(path));
+    if (!nameable || ::stat(path.c_str(), &st) != 0) return fail("File not found: " + display_path(path));
 
     auto versions = file_versions(config, entry, current_version, new_version);
     if (!versions) return fail(std::move(versions.error()));

@@ -6,6 +6,7 @@
 #include "bump/apply.hpp"
 #include "bump/collect.hpp"
 #include "bump/increment.hpp"
+#include "common/interrupt.hpp"
 #include "common/output.hpp"
 #include "common/text.hpp"
 #include "common/utf8.hpp"
@@ -77,9 +78,24 @@ Result<void> check_version_text(std::string_view what, std::string_view text) {
     return {};
 }
 
-}  // namespace
+// How far a bump got, for the last line of an interrupted one.
+enum class Progress { nothing_written, writing, files_written };
 
-Result<void> run_bump(const Config& config, std::string_view target, bool force, bool yes) {
+std::unexpected<std::string> stopped(Progress progress) {
+    switch (progress) {
+        case Progress::nothing_written: return fail("Interrupted before writing anything");
+        case Progress::writing:
+            return fail("Interrupted while writing: only the files shown as updated were written; "
+                        "no git step ran");
+        case Progress::files_written: break;
+    }
+    return fail("Interrupted after writing every file: no step was started after those shown above");
+}
+
+// The steps in order; `progress` follows them. After Ctrl+C each safe point
+// fails, and run_bump says how far it got.
+Result<void> bump_steps(const Config& config, std::string_view target, bool force, bool yes,
+                        Progress& progress) {
     if (!config.current_version) return fail("No current_version found in config");
     const std::string& current = *config.current_version;
     if (auto checked = check_version_text("target", target); !checked) return checked;
@@ -90,14 +106,28 @@ Result<void> run_bump(const Config& config, std::string_view target, bool force,
     if (!root) return fail("Could not find project root");
     auto changes = collect_changes(config, *root, current, *next);
     if (!changes) return fail(changes.error());
+    if (interrupted()) return fail("Interrupted");
 
     auto go_on = choose_changes(*changes, yes);
     if (!go_on) return fail(go_on.error());
+    if (interrupted()) return fail("Interrupted");
     if (!*go_on) return {};
 
     out("Applying " + std::to_string(count_selected(*changes)) + " change(s)...\n");
+    progress = Progress::writing;
     if (auto applied = apply_changes(*changes); !applied) return applied;
+    progress = Progress::files_written;
+    if (interrupted()) return fail("Interrupted");
     return run_git_workflow(config, current, *next, force, *changes);
+}
+
+}  // namespace
+
+Result<void> run_bump(const Config& config, std::string_view target, bool force, bool yes) {
+    Progress progress = Progress::nothing_written;
+    auto result = bump_steps(config, target, force, yes, progress);
+    if (!result && interrupted()) return stopped(progress);
+    return result;
 }
 
 }  // namespace qelm

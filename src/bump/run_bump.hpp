@@ -8,6 +8,8 @@
 
 namespace qelm {
 
+// After Ctrl+C (see common/interrupt.hpp) it stops at its next safe point and
+// its error is the one line that says how far it got.
 Result<void> run_bump(const Config& config, std::string_view target, bool force, bool yes);
 
 }  // namespace qelm

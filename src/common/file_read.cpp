@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "common/descriptor.hpp"
 #include "common/text.hpp"
@@ -56,14 +59,21 @@ Result<std::string> read_regular_file(const std::filesystem::path& path) {
     if (S_ISDIR(st.st_mode)) return system_error(EISDIR);
     if (!S_ISREG(st.st_mode)) return fail("Not a regular file");
     std::string text;
+    if (static_cast<std::uintmax_t>(st.st_size) > text.max_size()) return system_error(EFBIG);
     int code = 0;
-    // Sized from the file without zero-filling it first: the read fills it.
-    text.resize_and_overwrite(static_cast<std::size_t>(st.st_size), [&](char* data, std::size_t size) {
-        std::size_t used = 0;
-        code = read_into(file.get(), data, size, used);
-        return used;
-    });
-    if (code == 0 && text.size() == static_cast<std::size_t>(st.st_size)) code = read_rest(file.get(), text);
+    try {
+        // Sized from the file without zero-filling it first: the read fills it.
+        text.resize_and_overwrite(static_cast<std::size_t>(st.st_size), [&](char* data, std::size_t size) {
+            std::size_t used = 0;
+            code = read_into(file.get(), data, size, used);
+            return used;
+        });
+        if (code == 0 && text.size() == static_cast<std::size_t>(st.st_size)) code = read_rest(file.get(), text);
+    } catch (const std::bad_alloc&) {
+        code = ENOMEM;  // a file too large to hold in memory
+    } catch (const std::length_error&) {
+        code = EFBIG;
+    }
     if (code != 0) return system_error(code);
     return text;
 }

@@ -1,11 +1,35 @@
 #include "common/output.hpp"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 
-#include "common/descriptor.hpp"
+#include "common/interrupt.hpp"
 
 namespace qelm {
 namespace {
+
+// All of `text` to descriptor 1 or 2. A descriptor that someone else left
+// non-blocking is waited on until it takes more, so a slow reader still gets
+// every byte. After Ctrl+C a stream that cannot take more is given up.
+int write_stream(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = ::write(fd, text.data(), text.size());
+        if (n >= 0) {
+            text.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        int code = errno;
+        if (code != EINTR && code != EAGAIN && code != EWOULDBLOCK) return code;
+        if (interrupted()) return EINTR;
+        if (code == EINTR) continue;
+        pollfd ready{fd, POLLOUT, 0};
+        ::poll(&ready, 1, -1);  // an error shows in the next write
+    }
+    return 0;
+}
 
 std::string& out_buffer() {
     static std::string buffer;
@@ -20,18 +44,18 @@ void out(std::string_view text) {
     auto last_lf = buffer.rfind('\n');
     if (last_lf == std::string::npos) return;
     // A closed or broken stream drops the output: best effort, never a crash.
-    (void)write_all(1, std::string_view(buffer).substr(0, last_lf + 1));
+    (void)write_stream(1, std::string_view(buffer).substr(0, last_lf + 1));
     buffer.erase(0, last_lf + 1);
 }
 
 void err(std::string_view text) {
     flush_out();
-    (void)write_all(2, text);
+    (void)write_stream(2, text);
 }
 
 void flush_out() {
     std::string& buffer = out_buffer();
-    (void)write_all(1, buffer);
+    (void)write_stream(1, buffer);
     buffer.clear();
 }
 

@@ -15,4 +15,11 @@ std::optional<std::filesystem::path> find_git_root();
 std::optional<std::filesystem::path> find_project_root();
 std::optional<Config> load_configuration();
 
+// The configuration and the file it was read from.
+struct LoadedConfig {
+    Config config;
+    std::filesystem::path source;
+};
+std::optional<LoadedConfig> load_configuration_with_source();
+
 }  // namespace qelm

@@ -13,11 +13,13 @@ bool has(const GitConfig& git, ActionConfig action) {
     return std::ranges::find(git.actions, action) != git.actions.end();
 }
 
-// A name that begins with "-" would reach git as an option.
+// A name that begins with "-" would reach git as an option, and one that
+// begins with "+" as a forced refspec in the push.
 Result<void> check_name(std::string_view what, const std::string& name) {
-    if (name.starts_with('-'))
-        return fail("Invalid " + std::string(what) + " name '" + name +
-                    "': it must not begin with '-'");
+    for (char first : {'-', '+'})
+        if (name.starts_with(first))
+            return fail("Invalid " + std::string(what) + " name '" + name +
+                        "': it must not begin with '" + first + "'");
     return {};
 }
 

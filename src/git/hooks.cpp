@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/file_read.hpp"
+#include "common/interrupt.hpp"
 #include "common/output.hpp"
 #include "common/text.hpp"
 #include "config/discovery.hpp"
@@ -41,6 +42,7 @@ Result<void> run_pre_commit_hooks(RunPreCommit policy) {
         return {};
     }
     const std::vector<std::string> args = {"run", "--all-files"};
+    if (interrupted()) return fail("Interrupted");  // no message for what will not run
     out("Running " + *runner + " hooks...\n");
     RunOutcome first = run_inherited(*runner, args);
     if (!first.started) return fail("Failed to run " + *runner + ": " + first.start_error);
@@ -48,6 +50,7 @@ Result<void> run_pre_commit_hooks(RunPreCommit policy) {
         out(*runner + " hooks passed.\n");
         return {};
     }
+    if (interrupted()) return fail("Interrupted");  // the hooks got the interrupt too
     out(*runner + " hooks failed, running again...\n");
     RunOutcome second = run_inherited(*runner, args);
     if (!second.started) return fail("Failed to run " + *runner + ": " + second.start_error);

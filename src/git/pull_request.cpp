@@ -1,3 +1,4 @@
+#include "common/interrupt.hpp"
 #include "common/output.hpp"
 #include "git/actions.hpp"
 #include "git/quote.hpp"
@@ -8,6 +9,7 @@ namespace qelm {
 // The title is echoed in quoted form; gh receives it unchanged, and an empty
 // body as a separate empty argument.
 Result<void> create_pull_request(std::string_view title) {
+    if (interrupted()) return fail("Interrupted");  // no echo for what will not run
     out("Running: gh pr create --title " + debug_quote(title) + " --body \"\"\n");
     RunOutcome outcome =
         run_captured("gh", {"pr", "create", "--title", std::string(title), "--body", ""});

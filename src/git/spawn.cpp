@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "common/interrupt.hpp"
 #include "common/output.hpp"
 
 namespace qelm {
@@ -54,14 +55,15 @@ public:
     ~SpawnAttributes() { ::posix_spawnattr_destroy(&attr_); }
     const posix_spawnattr_t* get() const { return &attr_; }
 
-    // The host process (Python) ignores SIGPIPE and SIGXFSZ; the child gets
-    // the default dispositions back and an empty signal mask, so a program
-    // such as git behaves as it would from a shell.
+    // The host process (Python) ignores SIGPIPE and SIGXFSZ, and may ignore
+    // SIGCHLD; the child gets the default dispositions back and an empty
+    // signal mask, so a program such as git behaves as it would from a shell.
     int reset_signals() {
         sigset_t defaults;
         sigemptyset(&defaults);
         sigaddset(&defaults, SIGPIPE);
         sigaddset(&defaults, SIGXFSZ);
+        sigaddset(&defaults, SIGCHLD);
         sigset_t mask;
         sigemptyset(&mask);
         if (int rc = ::posix_spawnattr_setsigdefault(&attr_, &defaults)) return rc;
@@ -101,6 +103,32 @@ public:
 
 private:
     posix_spawn_file_actions_t actions_;
+};
+
+// A host that ignores SIGCHLD (or asks for no zombies) has its children
+// reaped by the system, and waitpid then finds no status to collect. The
+// default disposition stands in from before the start to the end of the wait.
+class ChildStatusKept {
+public:
+    ChildStatusKept() {
+        if (::sigaction(SIGCHLD, nullptr, &previous_) != 0) return;
+        bool discarded = (!(previous_.sa_flags & SA_SIGINFO) && previous_.sa_handler == SIG_IGN) ||
+                         (previous_.sa_flags & SA_NOCLDWAIT);
+        if (!discarded) return;
+        struct sigaction keep {};
+        keep.sa_handler = SIG_DFL;
+        sigemptyset(&keep.sa_mask);
+        replaced_ = ::sigaction(SIGCHLD, &keep, nullptr) == 0;
+    }
+    ChildStatusKept(const ChildStatusKept&) = delete;
+    ChildStatusKept& operator=(const ChildStatusKept&) = delete;
+    ~ChildStatusKept() {
+        if (replaced_) ::sigaction(SIGCHLD, &previous_, nullptr);
+    }
+
+private:
+    struct sigaction previous_ {};
+    bool replaced_ = false;
 };
 
 RunOutcome not_started(int error) {
@@ -158,6 +186,8 @@ std::vector<char*> argv_of(std::string& program, const std::vector<std::string>&
 RunOutcome spawn_and_wait(std::string_view program, const std::vector<std::string>& args,
                           StreamMode mode) {
     flush_out();
+    // After Ctrl+C nothing more is started.
+    if (interrupted()) return not_started(EINTR);
     // An argument holding a NUL byte would reach the program cut short.
     for (const std::string& arg : args)
         if (arg.find('\0') != std::string::npos) return not_started(EINVAL);
@@ -177,6 +207,7 @@ RunOutcome spawn_and_wait(std::string_view program, const std::vector<std::strin
     }
     if (int rc = actions.close_others()) return not_started(rc);
 
+    ChildStatusKept keep_status;
     pid_t pid = 0;
     if (int rc = ::posix_spawnp(&pid, name.c_str(), actions.get(), attributes.get(), argv.data(),
                                 environ))

@@ -2,9 +2,11 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "common/interrupt.hpp"
 #include "common/output.hpp"
 #include "common/terminal_text.hpp"
 #include "lib/entry.hpp"
@@ -13,11 +15,19 @@ int main(int argc, char** argv) {
     // Like the Python interpreter: a closed pipe is an error on write, not a
     // signal that kills the process half-way through a bump.
     std::signal(SIGPIPE, SIG_IGN);
-    std::vector<std::string> args(argv, argv + argc);
+    // Likewise a write past `ulimit -f` fails with "File too large" instead
+    // of killing the process. Outside programs get both defaults back.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // Ctrl+C stops a bump at its next safe point (exit status 130).
+    qelm::InterruptHandler interrupt_handler;
     try {
+        std::vector<std::string> args(argv, argv + argc);
         int status = qelm::run_cli(args);
         qelm::flush_out();
         return status;
+    } catch (const std::bad_alloc&) {
+        qelm::err("Error: Cannot allocate memory\n");
+        return 1;
     } catch (const std::exception& e) {
         qelm::err("internal error: " + qelm::terminal_text(e.what()) + "\n");
     } catch (...) {

@@ -2,12 +2,16 @@
 // Multi-phase initialisation; no per-module state.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "common/interrupt.hpp"
 #include "common/output.hpp"
 #include "common/utf8.hpp"
 #include "lib/entry.hpp"
@@ -69,11 +73,20 @@ bool args_to_vector(PyObject* seq, std::vector<std::string>& out) {
     return true;
 }
 
+// Ctrl+C stops a bump at its next safe point: on the main thread, where
+// Python keeps its own SIGINT handler, qelm's stands in for it for the length
+// of the call, and the call returns 130 (the launcher's exit status).
+int run_interruptible(const std::vector<std::string>& args) {
+    if (::syscall(SYS_gettid) != ::getpid()) return qelm::run_cli(args);
+    qelm::InterruptHandler handler;
+    return qelm::run_cli(args);
+}
+
 // Runs the core; a C++ exception becomes RuntimeError, never unwinding
 // through the interpreter.
 PyObject* call_core(const std::vector<std::string>& args) {
     try {
-        int status = qelm::run_cli(args);
+        int status = run_interruptible(args);
         if (status == 0) Py_RETURN_NONE;
         return PyLong_FromLong(status);
     } catch (const std::exception& e) {
@@ -100,8 +113,18 @@ PyObject* cli(PyObject*, PyObject* args, PyObject* kwargs) {
     return call_core(words);
 }
 
+// Memory running out while the arguments are converted is Python's
+// MemoryError, never a C++ exception through the interpreter.
+PyObject* cli_guarded(PyObject* self, PyObject* args, PyObject* kwargs) {
+    try {
+        return cli(self, args, kwargs);
+    } catch (const std::bad_alloc&) {
+        return PyErr_NoMemory();
+    }
+}
+
 PyMethodDef functions[] = {
-    {"cli", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(cli)),
+    {"cli", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(cli_guarded)),
      METH_VARARGS | METH_KEYWORDS, "cli(args)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };

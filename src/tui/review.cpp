@@ -4,6 +4,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <new>
 #include <optional>
 
 #include "common/output.hpp"
@@ -73,8 +74,10 @@ private:
             auto wake = terminal_.wait();
             if (!wake) return fail(wake.error());
             if (*wake == tui::Wake::interrupted) return fail(std::strerror(EINTR));
-            if (*wake == tui::Wake::resize) {
-                screen_.invalidate();
+            if (*wake == tui::Wake::resumed)
+                if (auto resumed = terminal_.resume(); !resumed) return fail(resumed.error());
+            if (*wake == tui::Wake::resize || *wake == tui::Wake::resumed) {
+                screen_.invalidate();  // the terminal's content is unknown
                 return std::nullopt;
             }
             if (auto read = read_keys(); !read) return fail(read.error());
@@ -116,6 +119,8 @@ Result<bool> run_loop(Terminal& terminal, std::vector<Change>& changes) {
     try {
         selected = tui::selection_of(changes);
         outcome = ReviewLoop(terminal, changes, selected).run();
+    } catch (const std::bad_alloc&) {
+        outcome = fail(std::strerror(ENOMEM));
     } catch (const std::exception& e) {
         outcome = fail(e.what());
     }

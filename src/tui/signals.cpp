@@ -28,6 +28,10 @@ struct HandlerState {
     bool replaced[ending_count]{};
     struct sigaction previous_winch{};
     bool winch_replaced = false;
+    volatile sig_atomic_t resumed = 0;
+    struct sigaction stop_action{};
+    struct sigaction previous_stop{};
+    bool stop_replaced = false;
 };
 
 HandlerState state;
@@ -82,6 +86,29 @@ extern "C" void on_ending_signal(int signal_number) {
     errno = saved_errno;
 }
 
+// Job control (SIGTSTP): the terminal is given back as it was, the process
+// stops as the default action would stop it, and once continued (SIGCONT)
+// this handler is put back and the screen told to take the terminal again.
+extern "C" void on_stop(int) {
+    int saved_errno = errno;
+    undo_modes();
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    ::sigaction(SIGTSTP, &stop, nullptr);
+    sigset_t only_stop;
+    sigset_t before;
+    sigemptyset(&only_stop);
+    sigaddset(&only_stop, SIGTSTP);
+    ::raise(SIGTSTP);  // pending: this handler blocks it
+    ::pthread_sigmask(SIG_UNBLOCK, &only_stop, &before);  // stopped here until SIGCONT
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ::sigaction(SIGTSTP, &state.stop_action, nullptr);
+    state.resumed = 1;
+    wake();
+    errno = saved_errno;
+}
+
 extern "C" void on_resize(int) {
     int saved_errno = errno;
     state.resized = 1;
@@ -96,16 +123,23 @@ struct sigaction action_for(void (*handler)(int)) {
     sigemptyset(&action.sa_mask);
     for (int s : ending_signals) sigaddset(&action.sa_mask, s);
     sigaddset(&action.sa_mask, SIGWINCH);
+    sigaddset(&action.sa_mask, SIGTSTP);
     return action;
 }
 
 std::string error_text() { return std::strerror(errno); }
+
+// An ignored signal stays ignored (a job started without job control).
+bool ignored(const struct sigaction& action) {
+    return action.sa_handler == SIG_IGN && !(action.sa_flags & SA_SIGINFO);
+}
 
 }  // namespace
 
 Result<void> install_signal_handlers(int wake_fd) {
     state.resized = 0;
     state.interrupted = 0;
+    state.resumed = 0;
     state.wake_fd = wake_fd;
     struct sigaction resize = action_for(on_resize);
     if (::sigaction(SIGWINCH, &resize, &state.previous_winch) != 0) return fail(error_text());
@@ -114,11 +148,16 @@ Result<void> install_signal_handlers(int wake_fd) {
     for (std::size_t i = 0; i < ending_count; ++i) {
         struct sigaction current {};
         if (::sigaction(ending_signals[i], nullptr, &current) != 0) return fail(error_text());
-        if (current.sa_handler == SIG_IGN && !(current.sa_flags & SA_SIGINFO)) continue;
+        if (ignored(current)) continue;
         state.previous[i] = current;
         if (::sigaction(ending_signals[i], &ending, nullptr) != 0) return fail(error_text());
         state.replaced[i] = true;
     }
+    if (::sigaction(SIGTSTP, nullptr, &state.previous_stop) != 0) return fail(error_text());
+    if (ignored(state.previous_stop)) return {};
+    state.stop_action = action_for(on_stop);
+    if (::sigaction(SIGTSTP, &state.stop_action, nullptr) != 0) return fail(error_text());
+    state.stop_replaced = true;
     return {};
 }
 
@@ -129,6 +168,8 @@ void remove_signal_handlers() {
     }
     if (state.winch_replaced) ::sigaction(SIGWINCH, &state.previous_winch, nullptr);
     state.winch_replaced = false;
+    if (state.stop_replaced) ::sigaction(SIGTSTP, &state.previous_stop, nullptr);
+    state.stop_replaced = false;
     state.wake_fd = -1;
 }
 
@@ -152,5 +193,20 @@ bool take_resize() {
 }
 
 int interrupting_signal() { return state.interrupted; }
+
+bool take_resume() {
+    if (!state.resumed) return false;
+    state.resumed = 0;
+    return true;
+}
+
+StopsHeld::StopsHeld() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::pthread_sigmask(SIG_BLOCK, &stop, &before_);
+}
+
+StopsHeld::~StopsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 }  // namespace qelm::tui

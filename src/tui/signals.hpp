@@ -8,10 +8,15 @@
 // disposition was a handler that lets the process go on, the screen is told
 // through interrupting_signal() and ends.
 //
-// SIGWINCH marks a resize. Both kinds write one byte to a wake-up pipe, so a
+// SIGTSTP (job control) undoes the terminal modes the same way, stops the
+// process, and once it is continued marks a resume, so that the screen
+// enters its modes again and redraws.
+//
+// SIGWINCH marks a resize. All three kinds write one byte to a wake-up pipe, so a
 // poll() on the terminal and the pipe returns at once (the self-pipe trick).
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include "common/result.hpp"
@@ -32,5 +37,20 @@ void note_cursor_hidden(bool hidden);
 bool take_resize();
 // The ending signal that was passed on to a handler that returned, or 0.
 int interrupting_signal();
+// True once after the process was stopped by SIGTSTP and continued.
+bool take_resume();
+
+// Holds SIGTSTP back while it lives, so that a stop never falls in the
+// middle of a frame; a stop that came meanwhile takes effect at the end.
+class StopsHeld {
+public:
+    StopsHeld();
+    StopsHeld(const StopsHeld&) = delete;
+    StopsHeld& operator=(const StopsHeld&) = delete;
+    ~StopsHeld();
+
+private:
+    sigset_t before_;
+};
 
 }  // namespace qelm::tui

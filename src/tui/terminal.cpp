@@ -97,7 +97,20 @@ void Terminal::restore_quietly() {
     (void)show_cursor();
 }
 
+Result<void> Terminal::resume() {
+    bool raw = saved_.has_value();
+    bool alternate = alternate_;
+    saved_.reset();
+    alternate_ = false;
+    cursor_hidden_ = false;
+    if (raw)
+        if (auto entered = enter_raw_mode(); !entered) return entered;
+    if (alternate) return enter_alternate_screen();
+    return {};
+}
+
 Result<void> Terminal::write(std::string_view bytes) {
+    StopsHeld whole;  // a frame is never cut in two by a stop
     while (!bytes.empty()) {
         ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
         if (n >= 0) {
@@ -121,6 +134,7 @@ TerminalSize Terminal::size() const {
 Result<Wake> Terminal::wait() {
     for (;;) {
         if (interrupting_signal() != 0) return Wake::interrupted;
+        if (take_resume()) return Wake::resumed;
         if (take_resize()) return Wake::resize;
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read_, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {

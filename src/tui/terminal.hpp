@@ -17,7 +17,7 @@ struct TerminalSize {
     int height = 24;
 };
 
-enum class Wake { input, resize, interrupted };
+enum class Wake { input, resize, interrupted, resumed };
 
 // Input is read from standard input, output written to standard output
 // with write(2). Every mode change records its undo as it is made, so the
@@ -49,13 +49,18 @@ public:
     Result<void> show_cursor();
     // Undoes every step still done, ignoring failures (after a failed set-up).
     void restore_quietly();
+    // After a stop (job control), which gave the terminal back as it was:
+    // raw mode and the alternate screen again, from the terminal's settings
+    // now; the cursor is hidden again by the next frame.
+    Result<void> resume();
 
     Result<void> write(std::string_view bytes);
     // From standard output; 80 x 24 when it has no size.
     TerminalSize size() const;
 
     // Blocks, with no timeout, until input is ready, the window was resized,
-    // or an ending signal was passed on to a handler that returned.
+    // the process was continued after a stop, or an ending signal was passed
+    // on to a handler that returned.
     Result<Wake> wait();
     // What one read returns (possibly nothing after an interruption).
     Result<std::string> read_input();

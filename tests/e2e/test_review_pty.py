@@ -7,6 +7,7 @@ import select
 import signal
 import struct
 import subprocess
+import sys
 import termios
 import time
 
@@ -286,3 +287,93 @@ def test_file_text_and_names_cannot_steer_the_terminal(qelm, project):
     for bidi in ("\u202a", "\u202e", "\u2066", "\u2069"):
         assert bidi.encode() not in run.output
     assert b"\x1b]" not in run.output and b"\x07" not in run.output
+
+
+def test_interrupt_while_up_restores_the_terminal_and_writes_nothing(review, project):
+    run = review()
+    run.proc.send_signal(signal.SIGINT)
+    assert run.finish() == 130
+    assert_terminal_restored(run)
+    assert written(project) == "000"
+    assert run.tail() == SHOW_CURSOR + b"Interrupted before writing anything\n"
+
+
+# A shell's part in job control: qelm runs in a process group of its own, the
+# terminal's foreground group, below a session leader that waits for it (a
+# stopped group with no such parent would be orphaned, and the system
+# discards stop signals sent to it).
+JOB_SHELL = """
+import os, signal, sys
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    os.tcsetpgrp(0, os.getpid())
+    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    os.execv(sys.argv[2], sys.argv[2:])
+with open(sys.argv[1], "w") as f:
+    f.write(str(pid))
+sys.exit(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))
+"""
+
+
+def process_state(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rpartition(")")[2].split()[0]
+
+
+def wait_until(check, run, what):
+    deadline = time.monotonic() + DEADLINE
+    while not check():
+        if time.monotonic() > deadline:
+            raise AssertionError(what)
+        run._read(0.1)
+
+
+def test_stop_and_continue_give_the_terminal_back_and_take_it_again(qelm, project, tmp_path):
+    project.write("qelm.toml", config("a.txt", "b.txt", git="actions = []"))
+    project.write("a.txt", A_TXT)
+    project.write("b.txt", B_TXT)
+    pid_file = tmp_path / "qelm.pid"
+    run = PtyRun([sys.executable, "-c", JOB_SHELL, str(pid_file), *qelm.argv, "bump"], project.path)
+    pid = None
+    try:
+        run.screen(lambda rows: any(PREVIEW_TITLE.decode() in row for row in rows))
+        pid = int(pid_file.read_text())
+        run.send("j")
+        run.screen(lambda rows: rows[2] == boxed("> [x] a.txt:3", 100))
+
+        before_stop = len(run.output)
+        os.kill(pid, signal.SIGTSTP)
+        wait_until(lambda: process_state(pid) == "T", run, "not stopped")
+        # The terminal as the shell left it: modes, main screen, cursor shown.
+        wait_until(lambda: SHOW_CURSOR in run.output[before_stop:], run, "cursor not shown")
+        given_back = run.output[before_stop:]
+        assert given_back.index(LEAVE_ALTERNATE) < given_back.rindex(SHOW_CURSOR)
+        assert termios.tcgetattr(run.slave) == run.termios_before
+
+        resumed = len(run.output)
+        os.kill(pid, signal.SIGCONT)
+        # Raw mode and the alternate screen again, the whole frame redrawn.
+        wait_until(lambda: (rows := render(run.output[resumed:], run.columns, run.rows))[2]
+                   == boxed("> [x] a.txt:3", 100) and rows[1] == boxed("  [x] a.txt:1", 100),
+                   run, "not redrawn")
+        mode = termios.tcgetattr(run.slave)
+        assert mode[3] & (termios.ECHO | termios.ICANON | termios.ISIG) == 0
+
+        run.send(" \r")
+        assert run.finish() == 0
+        assert_terminal_restored(run)
+        assert written(project) == "101"
+        assert run.tail() == SHOW_CURSOR + applied(("a.txt", 1), ("b.txt", 2))
+    finally:
+        if pid and process_state_or_none(pid) not in (None, "Z"):
+            os.kill(pid, signal.SIGKILL)
+        run.close()
+
+
+def process_state_or_none(pid):
+    try:
+        return process_state(pid)
+    except FileNotFoundError:
+        return None

@@ -177,6 +177,10 @@ TEST(CollectChangesErrors, MissingFiles) {
               "File not found: \x1b[1;34mmissing/\x1b[35mx.txt\x1b[0m");
     EXPECT_EQ(collect_error(config_with({{"dangling.txt", {}}}), project.root()),
               "File not found: \x1b[1;35mdangling.txt\x1b[0m");
+    // The system would see only "a.txt", which exists.
+    write_file(project / "a.txt", "1.2.3\n");
+    EXPECT_EQ(collect_error(config_with({{"a.txt" + std::string(1, '\0') + "junk", {}}}), project.root()),
+              "File not found: \x1b[1;35ma.txt" + std::string(1, '\0') + "junk\x1b[0m");
 }
 
 TEST(CollectChangesErrors, UnreadableFiles) {

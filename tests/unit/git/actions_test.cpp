@@ -266,9 +266,10 @@ TEST(RunGitActions, PathThatIsNotUtf8StopsTheAdds) {
     EXPECT_EQ(box.git("rev-parse HEAD"), initial);
 }
 
-// A name that begins with "-" would be read by git as an option: refused
-// before any command runs, but only when a step uses that name.
-TEST(RunGitActions, NamesBeginningWithDashAreRefused) {
+// A name that begins with "-" would be read by git as an option, one that
+// begins with "+" as a forced push: refused before any command runs, but
+// only when a step uses that name.
+TEST(RunGitActions, NamesBeginningWithDashOrPlusAreRefused) {
     struct Case {
         const char* name;
         std::vector<ActionConfig> actions;
@@ -281,7 +282,12 @@ TEST(RunGitActions, NamesBeginningWithDashAreRefused) {
          "Invalid branch name '-1.1.0': it must not begin with '-'"},
         {"tag", {add_all, commit, tag}, "--force", "release/{new-version}",
          "Invalid tag name '--force': it must not begin with '-'"},
-        {"unused", {add_all, commit}, "-t", "-b", ""},
+        {"branch_plus", {branch, add_all, commit, push, pr}, "{new-version}", "+main",
+         "Invalid branch name '+main': it must not begin with '+'"},
+        {"tag_plus", {add_all, commit, tag, push}, "+v{new-version}", "release/{new-version}",
+         "Invalid tag name '+v1.1.0': it must not begin with '+'"},
+        {"unused", {add_all, commit}, "-t", "+b", ""},
+        {"plus_inside", {add_all, commit, tag}, "v1+{new-version}", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/interrupt.hpp"
 #include "common/output.hpp"
 #include "support.hpp"
 
@@ -167,6 +168,48 @@ TEST_F(RunnerTest, ChildGetsDefaultSigpipe) {
     unsigned long long ignored = std::stoull(read_file(log), nullptr, 16);
     EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u);
     EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u);
+}
+
+// A host that ignores SIGCHLD has its children reaped by the system: the
+// status must still be collected, the child must get the default back (git
+// waits for its own hooks), and the host's disposition must stay.
+TEST_F(RunnerTest, ExitStatusKeptWhenTheHostIgnoresSigchld) {
+    write_script(bin / "fails", "exit 3\n");
+    write_script(bin / "probe", "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > " +
+                                    quoted(log.string()) + "\nsh -c 'exit 0'\n");
+    for (auto ignore : {SIG_IGN, SIG_DFL}) {
+        struct sigaction host {};
+        host.sa_handler = ignore;
+        host.sa_flags = ignore == SIG_DFL ? SA_NOCLDWAIT : 0;
+        struct sigaction previous {};
+        ::sigaction(SIGCHLD, &host, &previous);
+        RunOutcome failed = run_captured("fails", {});
+        RunOutcome passed = run_inherited("probe", {});
+        struct sigaction after {};
+        ::sigaction(SIGCHLD, &previous, &after);
+        EXPECT_TRUE(failed.started);
+        EXPECT_FALSE(failed.success);
+        EXPECT_TRUE(passed.success);
+        EXPECT_EQ(after.sa_handler, ignore);
+        EXPECT_EQ(after.sa_flags & SA_NOCLDWAIT, host.sa_flags & SA_NOCLDWAIT);
+        unsigned long long ignored = std::stoull(read_file(log), nullptr, 16);
+        EXPECT_EQ(ignored & (1ull << (SIGCHLD - 1)), 0u);
+    }
+}
+
+// After Ctrl+C nothing more is started, and no echo claims otherwise.
+TEST_F(RunnerTest, NothingStartsAfterAnInterrupt) {
+    write_recorder(bin / "git", log);
+    InterruptHandler handler;
+    ASSERT_EQ(::raise(SIGINT), 0);
+    OutputCapture capture;
+    Result<void> result = run_git({"commit", "-m", "m"});
+    RunOutcome probe = run_inherited("git", {"status"});
+    EXPECT_EQ(capture.finish().out, "");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "Failed to run git: Interrupted system call");
+    EXPECT_FALSE(probe.started);
+    EXPECT_FALSE(std::filesystem::exists(log));
 }
 
 }  // namespace

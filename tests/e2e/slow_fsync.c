@@ -1,0 +1,46 @@
+/* LD_PRELOAD shim for the tests: a slow disk on demand.
+ *
+ * fsync, fdatasync and syncfs first create the file named by QELM_FSYNC_MARK (so a
+ * test knows a write is under way), then wait while the file named by
+ * QELM_FSYNC_GATE exists, then do the real call. Signals do not cut the
+ * wait short, as they would not cut a real slow flush short. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+static void hold(void) {
+    const char *mark = getenv("QELM_FSYNC_MARK");
+    const char *gate = getenv("QELM_FSYNC_GATE");
+    if (mark) {
+        int fd = open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0) close(fd);
+    }
+    while (gate && access(gate, F_OK) == 0) {
+        struct timespec pause = {0, 10 * 1000 * 1000};
+        nanosleep(&pause, NULL);
+    }
+}
+
+int fsync(int fd) {
+    static int (*real)(int);
+    if (!real) real = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+    hold();
+    return real(fd);
+}
+
+int fdatasync(int fd) {
+    static int (*real)(int);
+    if (!real) real = (int (*)(int))dlsym(RTLD_NEXT, "fdatasync");
+    hold();
+    return real(fd);
+}
+
+int syncfs(int fd) {
+    static int (*real)(int);
+    if (!real) real = (int (*)(int))dlsym(RTLD_NEXT, "syncfs");
+    hold();
+    return real(fd);
+}

@@ -1,0 +1,65 @@
+#include "config/lock.hpp"
+
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+#include "temp_tree.hpp"
+
+namespace qelm {
+namespace {
+
+using Lock = testing::TempTree;
+
+constexpr std::string_view qelm_toml = "current-version = \"1.0.0\"\n";
+
+TEST_F(Lock, SecondBumpIsRefusedUntilTheFirstEnds) {
+    write("qelm.toml", qelm_toml);
+    enter("sub");
+    auto first = load_configuration_locked();
+    ASSERT_TRUE(first && *first);
+    EXPECT_EQ((*first)->config.current_version, "1.0.0");
+
+    auto second = load_configuration_locked();
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), "another qelm bump is running in " + root().string());
+
+    first->reset();
+    auto third = load_configuration_locked();
+    ASSERT_TRUE(third && *third);
+    // No lock file: the tree holds what the test put there.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root())) ++entries;
+    EXPECT_EQ(entries, 2u);
+}
+
+TEST_F(Lock, HeldWhenTheSourceIsReplacedByARename) {
+    write("qelm.toml", qelm_toml);
+    auto first = load_configuration_locked();
+    ASSERT_TRUE(first && *first);
+    write("new.toml", "current-version = \"1.0.1\"\n");
+    ASSERT_EQ(std::rename("new.toml", "qelm.toml"), 0);
+
+    auto second = load_configuration_locked();
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), "another qelm bump is running in " + root().string());
+}
+
+TEST_F(Lock, EachProjectHasItsOwnLockAndNoConfigurationNeedsNone) {
+    write("a/qelm.toml", qelm_toml);
+    write("b/package.json", R"({"version": "2.0.0", "qelm": {}})");
+    enter("a");
+    auto a = load_configuration_locked();
+    ASSERT_TRUE(a && *a);
+    enter("b");
+    auto b = load_configuration_locked();
+    ASSERT_TRUE(b && *b);
+    EXPECT_EQ((*b)->config.current_version, "2.0.0");
+    enter("c");
+    auto none = load_configuration_locked();
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(*none);
+}
+
+}  // namespace
+}  // namespace qelm
