@@ -205,7 +205,8 @@ TEST(CollectChangesErrors, VersionNotFoundNamesTheFilesOwnForm) {
     Project project;
     write_file(project / "semver.txt", "1.2.3rc1\n");
     write_file(project / "simple.txt", "1.2.0\n");
-    Config config = config_with({{"simple.txt", FileKind::simple}, {"semver.txt", FileKind::semver}});
+    Config config =
+        config_with({{"simple.txt", FileKind::simple}, {"semver.txt", FileKind::semver}});
     config.on_invalid_version = OnInvalidVersion::cast;
     EXPECT_EQ(collect_error(config, project.root(), "1.2rc1", "1.2rc2"),
               "Version '1.2.0-rc.1' not found in \x1b[1;35msemver.txt\x1b[0m");

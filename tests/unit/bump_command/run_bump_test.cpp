@@ -41,9 +41,9 @@ void write_sample_files(const fs::path& work) {
 }
 
 std::string updated(const std::string& parent, const std::string& name, int line) {
-    if (parent.empty()) return "  Updated \x1b[1;35m" + name + "\x1b[0m:" + std::to_string(line) + "\n";
-    return "  Updated \x1b[1;34m" + parent + "/\x1b[35m" + name + "\x1b[0m:" +
-           std::to_string(line) + "\n";
+    std::string shown = parent.empty() ? "\x1b[1;35m" + name
+                                       : "\x1b[1;34m" + parent + "/\x1b[35m" + name;
+    return "  Updated " + shown + "\x1b[0m:" + std::to_string(line) + "\n";
 }
 
 std::string added(const std::string& relative) {
