@@ -131,7 +131,9 @@ TEST(RunBump, StagesOnlyTheFilesOfSelectedChanges) {
     ASSERT_EQ(outcome, "ok");
     // What the command printed after the screen closed, without the
     // terminal's carriage returns.
-    std::string after = screen.substr(screen.rfind("\x1b[?1049l"));
+    std::size_t left = screen.rfind("\x1b[?1049l");
+    ASSERT_NE(left, std::string::npos) << screen;
+    std::string after = screen.substr(left);
     std::erase(after, '\r');
     EXPECT_EQ(after, "\x1b[?1049l\x1b[?25hApplying 2 change(s)...\n" + updated("", "a.txt", 1) +
                          updated("a", "z.txt", 1) + added("a/z.txt") + added("a.txt") +

@@ -38,8 +38,9 @@ protected:
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status)) << "the child ended with status " << status;
-        EXPECT_NE(WEXITSTATUS(status), 2) << "the child could not enter the test's tree";
-        EXPECT_NE(WEXITSTATUS(status), 1) << "the case failed in the child (above)";
+        const int code = WEXITSTATUS(status);
+        EXPECT_EQ(code, 0) << (code == 2 ? "the child could not enter the test's tree (why above)"
+                                         : "the case failed in the child (above)");
     }
 
     // The current version of the loaded configuration; "<none>" when nothing
