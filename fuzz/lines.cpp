@@ -1,19 +1,30 @@
 // A file's text, an old and a new version text: the lines found, their
-// context and the rewrite agree with a plain reading of the line rule, and
-// the rewrite changes nothing but the chosen lines and the line endings.
+// context and the rewrite agree with a plain reading of the line rule, the
+// rewrite changes nothing but the chosen lines and the line endings, and the
+// writer, run on a real file, writes the chosen changes together exactly as
+// it would one at a time.
 //
 // Input: one byte choosing the context size and the lines to rewrite, then
 // the old text, a NUL, the new text, a NUL, and the file's text.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bump/apply.hpp"
 #include "bump/lines.hpp"
 #include "check.hpp"
+#include "common/output.hpp"
 #include "common/text.hpp"
 
 namespace {
@@ -101,23 +112,106 @@ void check_matches(const Input& in, const std::vector<LineMatch>& matches,
     }
 }
 
-// Each change written on its own: the file read again, split, one line put
-// in, joined; as the writer does when it cannot write them all at once.
-std::string one_at_a_time(std::string_view text, const std::vector<LineReplacement>& changes) {
+// The writer's files lie in a scratch directory (in memory where there is
+// one), removed when the fuzzer exits; what it prints goes to a memory file.
+struct Scratch {
+    std::filesystem::path file;
+    int printed = -1;
+};
+
+const Scratch& scratch() {
+    static const Scratch made = [] {
+        std::filesystem::path base = "/dev/shm";
+        if (!std::filesystem::is_directory(base)) base = std::filesystem::temp_directory_path();
+        std::string pattern = (base / "qelm-fuzz-lines-XXXXXX").string();
+        require(::mkdtemp(pattern.data()) != nullptr, "no scratch directory");
+        static const std::filesystem::path dir = pattern;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        });
+        Scratch s{dir / "v.txt", ::memfd_create("printed", 0)};
+        require(s.printed >= 0 && ::dup2(s.printed, STDOUT_FILENO) >= 0, "no memory file");
+        return s;
+    }();
+    return made;
+}
+
+// What the writer left: its result, what it printed, and the file.
+struct Outcome {
+    std::string result;
+    std::string printed;
+    std::string file;
+    bool operator==(const Outcome&) const = default;
+};
+
+enum class Writing { together, one_at_a_time };
+
+Outcome write_changes(std::string_view text, const std::vector<Change>& changes, Writing how) {
+    const Scratch& s = scratch();
+    std::ofstream(s.file, std::ios::binary | std::ios::trunc) << text;
+    Result<void> result;
+    if (how == Writing::together) {
+        result = apply_changes(changes);
+    } else {
+        for (const Change& change : changes)
+            if (change.selected && !(result = apply_change(change))) break;
+    }
+    flush_out();
+    Outcome outcome{result ? "ok" : result.error(), std::string(), std::string()};
+    char buffer[4096];
+    for (off_t at = 0;;) {
+        ssize_t n = ::pread(s.printed, buffer, sizeof buffer, at);
+        if (n <= 0) break;
+        outcome.printed.append(buffer, static_cast<std::size_t>(n));
+        at += n;
+    }
+    require(::ftruncate(s.printed, 0) == 0 && ::lseek(s.printed, 0, SEEK_SET) == 0,
+            "the memory file cannot be emptied");
+    std::ifstream in(s.file, std::ios::binary);
+    outcome.file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return outcome;
+}
+
+// The file after the selected changes, each read, split, put in and joined
+// by the plain line rule; nothing when a read on the way would find text
+// that is not UTF-8.
+std::optional<std::string> by_the_rule(std::string_view text, const std::vector<Change>& changes) {
     std::string current(text);
-    for (const LineReplacement& change : changes) current = replace_lines(current, {change});
+    for (const Change& change : changes) {
+        if (!change.selected) continue;
+        if (!is_valid_utf8(current)) return std::nullopt;
+        std::vector<std::string> lines = reference_lines(current);
+        if (change.line_index < lines.size()) lines[change.line_index] = change.new_line;
+        current = join(lines, current);
+    }
     return current;
 }
 
-// When no new line is empty, holds a line break or breaks UTF-8, and no line
-// ends in a carriage return before its line feed, writing every change at
-// once gives the same file as writing them one at a time.
-bool one_write_is_enough(std::string_view text, const std::vector<std::string>& new_lines) {
-    if (!is_valid_utf8(text) || text.find("\r\r\n") != std::string_view::npos) return false;
-    for (const std::string& line : new_lines)
-        if (line.empty() || line.find_first_of("\r\n") != std::string::npos || !is_valid_utf8(line))
-            return false;
-    return true;
+// The real writer on a file of the text: the changes written together give
+// what writing them one at a time gives (result, output and file), and that
+// is the plain rule applied change after change.
+void check_writer(const Input& in, const std::vector<LineMatch>& matches,
+                  const std::vector<std::string>& lines) {
+    if (matches.empty()) return;
+    std::vector<Change> changes;
+    for (std::size_t k = 0; k < matches.size(); ++k) {
+        const std::size_t i = matches[k].index;
+        Change change;
+        change.file = scratch().file;
+        change.line_index = i;
+        change.old_line = lines[i];
+        change.new_line = replace_all(lines[i], in.old_text, in.new_text);
+        change.selected = (in.choice >> (3 + k % 5)) & 1;
+        changes.push_back(std::move(change));
+    }
+    const Outcome together = write_changes(in.text, changes, Writing::together);
+    const Outcome alone = write_changes(in.text, changes, Writing::one_at_a_time);
+    require(together == alone, "writing the changes together differs from one at a time");
+    const std::optional<std::string> expected = by_the_rule(in.text, changes);
+    require(expected ? alone.result == "ok" && alone.file == *expected
+                     : alone.result.starts_with("Failed to read "),
+            "the writer differs from the line rule");
 }
 
 void check_rewrite(const Input& in, const std::vector<LineMatch>& matches,
@@ -136,9 +230,6 @@ void check_rewrite(const Input& in, const std::vector<LineMatch>& matches,
 
     for (std::size_t k = 0; k < chosen.size(); ++k) lines[chosen[k]] = new_lines[k];
     require(rewritten == join(lines, in.text), "the rewrite changed more than the chosen lines");
-    if (!replacements.empty() && one_write_is_enough(in.text, new_lines))
-        require(rewritten == one_at_a_time(in.text, replacements),
-                "one write differs from one write per change");
 }
 
 }  // namespace
@@ -152,5 +243,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto matches = find_matching_lines(in->text, in->old_text);
     check_matches(*in, matches, lines);
     check_rewrite(*in, matches, lines);
+    check_writer(*in, matches, lines);
     return 0;
 }

@@ -1,6 +1,9 @@
 // Version texts of any bytes through validation, casting, the per-file policy
-// and every bump target.
+// and every bump target. A cast is checked against validation: it gives the
+// text unchanged for any and python, and a valid simple version (with, for
+// semver, a pre-release that validates whenever its number can) for the others.
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -39,10 +42,52 @@ void check_per_file_form(std::string_view version, FileKind kind, OnInvalidVersi
         require(*form == version, "a valid version was changed");
 }
 
+// Identifiers of a semver pre-release, read plainly: pieces between dots,
+// each non-empty and of ASCII letters, digits and "-".
+bool is_identifier_list(std::string_view text) {
+    std::size_t piece = 0;
+    for (char c : text) {
+        if (c == '.') {
+            if (piece == 0) return false;
+            piece = 0;
+        } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '-') {
+            ++piece;
+        } else {
+            return false;
+        }
+    }
+    return piece > 0;
+}
+
 void check_cast(std::string_view version, FileKind kind) {
     auto cast = cast_version(version, kind);
     if (kind == FileKind::any || kind == FileKind::python)
         require(cast && *cast == version, "a cast to any or python changed the text");
+}
+
+// Casts to simple and semver share everything up to the release: the same
+// texts fail, and a semver cast is the simple one, which validates in both
+// flavours, with at most a pre-release tag and its number after it. The
+// only semver cast that does not validate is one whose number (taken as it
+// stands) is not an identifier list, such as the empty one of 1.0.0a.
+void check_simple_and_semver_casts(std::string_view version) {
+    auto simple = cast_version(version, FileKind::simple);
+    auto semver = cast_version(version, FileKind::semver);
+    require(simple.has_value() == semver.has_value(), "only one of simple and semver casts");
+    if (!simple) return;
+    require(is_valid(*simple, FileKind::simple), "a cast to simple is not simple");
+    require(is_valid(*simple, FileKind::semver), "a release cast is not semver");
+    require(semver->starts_with(*simple), "a semver cast has another release");
+    std::string_view tag = std::string_view(*semver).substr(simple->size());
+    if (tag.empty()) return;
+    std::string_view number;
+    for (std::string_view start : {"-alpha.", "-beta.", "-rc."})
+        if (tag.starts_with(start)) number = tag.substr(start.size());
+    require(number.data() != nullptr, "a semver cast has an unknown tag");
+    require(number.empty() || std::isdigit(static_cast<unsigned char>(number[0])),
+            "a pre-release number that does not start with a digit");
+    require(is_valid(*semver, FileKind::semver) == is_identifier_list(number),
+            "a semver cast validates other than its number says");
 }
 
 // A component target builds the new version from numbers alone: the release
@@ -69,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_per_file_form(version, kind, OnInvalidVersion::error);
         check_per_file_form(version, kind, OnInvalidVersion::cast);
     }
+    check_simple_and_semver_casts(version);
     check_bump(version);
     return 0;
 }

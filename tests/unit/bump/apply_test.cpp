@@ -4,14 +4,20 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "file_fixture.hpp"
+#include "support/namespaces.hpp"
 
 namespace qelm {
 namespace {
@@ -104,6 +110,20 @@ TEST(ApplyChanges, SeveralChangesInOneFile) {
               "  Updated \x1b[1;35mf.txt\x1b[0m:4\n"
               "ok");
     EXPECT_EQ(read_file(file), "V1\nx\nv2\nV3\n");
+}
+
+// A new line that is not valid UTF-8 cannot be written together with the
+// file's other changes: written one change at a time, the next change reads
+// the file back and fails there, after the first has been written.
+TEST(ApplyChanges, NewLineNotValidUtf8IsWrittenAlone) {
+    Project project;
+    fs::path file = project / "f.txt";
+    write_file(file, "v1\nv2\nv3\n");
+    std::vector<Change> changes{change_of(file, 0, "V1 \xC3"), change_of(file, 2, "V3")};
+    EXPECT_EQ(run([&] { return apply_changes(changes); }),
+              "  Updated \x1b[1;35mf.txt\x1b[0m:1\n"
+              "Failed to read \x1b[1;35mf.txt\x1b[0m: stream did not contain valid UTF-8");
+    EXPECT_EQ(read_file(file), "V1 \xC3\nv2\nv3\n");
 }
 
 TEST(ApplyChanges, StopsAtTheFirstFailure) {
@@ -240,17 +260,60 @@ TEST(AtomicWrite, WritableFileInUnwritableDirectoryIsRewrittenInPlace) {
     EXPECT_EQ(entries(project / "ro"), std::set<std::string>{"f.txt"});
 }
 
+// The owner a rewritten file gets back: as root, another user and group; as
+// any other user, one of the user's other groups (a user may give a file to
+// no one else).
+std::pair<uid_t, gid_t> another_owner() {
+    if (::geteuid() == 0) return {65534, 65534};
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    groups.resize(static_cast<std::size_t>(
+        std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+    for (gid_t group : groups)
+        if (group != ::getegid()) return {::geteuid(), group};
+    return {::geteuid(), ::getegid()};
+}
+
 TEST(AtomicWrite, KeepsTheOwnerWhenAllowed) {
-    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    auto [uid, gid] = another_owner();
+    if (::geteuid() != 0 && gid == ::getegid())
+        GTEST_SKIP() << "not root and in no second group: no other owner to keep";
     Project project;
     write_file(project / "f.txt", "v 1.2.3\n");
-    ASSERT_EQ(::chown((project / "f.txt").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown((project / "f.txt").c_str(), uid, gid), 0);
     EXPECT_EQ(run([&] { return apply_change(change_of(project / "f.txt", 0, "v 1.2.4")); }),
               "  Updated \x1b[1;35mf.txt\x1b[0m:1\nok");
     struct stat st {};
     ASSERT_EQ(::stat((project / "f.txt").c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 65534u);
-    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_uid, uid);
+    EXPECT_EQ(st.st_gid, gid);
+}
+
+// The temporary file of a rewrite lies beside the real file: a file on
+// another file system than the working directory and the link to it is
+// rewritten, and nothing is left beside it. The second file system is a
+// tmpfs mounted in a child's own mount namespace, which ends with the child.
+TEST(AtomicWrite, FileOnAnotherFileSystem) {
+    Project project;
+    fs::create_directory(project / "mnt");
+    fs::create_symlink("mnt/real.txt", project / "link.txt");
+    std::string outcome = bump_test::in_child([] {}, [&]() -> std::string {
+        if (std::string failed = test_support::enter_private_namespaces(); !failed.empty())
+            return failed;
+        if (::mount("qelm-test", (project / "mnt").c_str(), "tmpfs", 0, "size=1m") != 0)
+            return std::string("mount: ") + std::strerror(errno);
+        write_file(project / "mnt/real.txt", "a\nv 1.2.3\n");
+        std::string shown = run([&] {
+            return apply_changes({change_of(project / "mnt/real.txt", 0, "A"),
+                                  change_of(project / "link.txt", 1, "v 1.2.4")});
+        });
+        std::string names;
+        for (const std::string& name : entries(project / "mnt")) names += name + " ";
+        return shown + "\n" + read_file(project / "mnt/real.txt") + names;
+    });
+    EXPECT_EQ(outcome,
+              "  Updated \x1b[1;34mmnt/\x1b[35mreal.txt\x1b[0m:1\n"
+              "  Updated \x1b[1;35mlink.txt\x1b[0m:2\nok\n"
+              "A\nv 1.2.4\nreal.txt ");
 }
 
 TEST(AtomicWrite, HardLinksStayOneFile) {

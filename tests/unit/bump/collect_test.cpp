@@ -229,6 +229,58 @@ TEST(CollectChangesErrors, VersionNotFound) {
               "Version '' not found in \x1b[1;35ma.txt\x1b[0m");
 }
 
+// A file whose flavour needs a cast is searched for the cast form of the
+// current version, and that form is what a miss reports.
+TEST(CollectChangesErrors, VersionNotFoundNamesTheFilesOwnForm) {
+    Project project;
+    write_file(project / "semver.txt", "1.2.3rc1\n");
+    write_file(project / "simple.txt", "1.2.0\n");
+    Config config =
+        config_with({{"simple.txt", FileKind::simple}, {"semver.txt", FileKind::semver}});
+    config.on_invalid_version = OnInvalidVersion::cast;
+    EXPECT_EQ(collect_error(config, project.root(), "1.2rc1", "1.2rc2"),
+              "Version '1.2.0-rc.1' not found in \x1b[1;35msemver.txt\x1b[0m");
+    write_file(project / "semver.txt", "v 1.2.0-rc.1\n");
+    auto changes = collect_changes(config, project.root(), "1.2rc1", "1.2rc2");
+    ASSERT_TRUE(changes) << changes.error();
+    ASSERT_EQ(changes->size(), 2u);
+    EXPECT_EQ((*changes)[0].new_line, "1.2.0");
+    EXPECT_EQ((*changes)[1].new_line, "v 1.2.0-rc.2");
+}
+
+// The current version is checked before the new one, file by file: the
+// first file whose versions fail reports its current version when both fail.
+TEST(CollectChangesErrors, CurrentVersionCheckedBeforeTheNewOne) {
+    Project project;
+    write_file(project / "v.txt", "1.2.3rc1\n");
+    struct Case {
+        const char* current;
+        const char* next;
+        OnInvalidVersion policy;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"1.2.3rc1", "1.2.3a1", OnInvalidVersion::error,
+         "Invalid version '1.2.3rc1' for file 'v.txt' (kind: Semver): "
+         "Invalid patch version: 3rc1"},
+        {"1.2.3", "1.2.3a1", OnInvalidVersion::error,
+         "Invalid version '1.2.3a1' for file 'v.txt' (kind: Semver): "
+         "Invalid patch version: 3a1"},
+        {"v1", "1.0.0beta", OnInvalidVersion::cast,
+         "Cannot cast version 'v1' for file 'v.txt' (kind: Semver): "
+         "Cannot cast 'v1' to semver: invalid part 'v1'"},
+        {"1.0.0beta", "v1", OnInvalidVersion::cast,
+         "Casted version '1.0.0-beta.' is still invalid for file 'v.txt' (kind: Semver): "
+         "Invalid prerelease: beta."},
+    };
+    for (const Case& c : cases) {
+        Config config = config_with({{"v.txt", FileKind::semver}});
+        config.on_invalid_version = c.policy;
+        EXPECT_EQ(collect_error(config, project.root(), c.current, c.next), c.error)
+            << c.current << " -> " << c.next;
+    }
+}
+
 TEST(CollectChangesErrors, VersionsCheckedBeforeReading) {
     Project project;
     fs::create_directory(project / "dir");

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "bump/collect.hpp"
 #include "config/discovery.hpp"
 #include "file_fixture.hpp"
+#include "support/namespaces.hpp"
 
 namespace qelm {
 namespace {
@@ -46,13 +51,20 @@ TEST(DisplayPath, FollowsTheCurrentDirectory) {
     }
 }
 
+// In a child whose root directory is a bare tree, so that nothing above it
+// can mark a project.
 TEST(DisplayPath, WithoutAnyRoot) {
     TempDir bare;
-    InDirectory cwd(bare.path());
-    if (find_project_root()) GTEST_SKIP() << "a directory above /tmp marks a project";
-    fs::path file = bare / "v.txt";
-    EXPECT_EQ(display_path(file),
-              "\x1b[1;34m" + bare.path().string() + "/\x1b[35mv.txt\x1b[0m");
+    fs::create_directory(bare / "sub");
+    std::string shown = bump_test::in_child([] {}, [&]() -> std::string {
+        if (std::string failed = test_support::enter_private_namespaces(); !failed.empty())
+            return failed;
+        if (::chroot(bare.path().c_str()) != 0 || ::chdir("/sub") != 0)
+            return std::string("chroot: ") + std::strerror(errno);
+        if (find_project_root()) return "a project root was found";
+        return display_path("/sub/v.txt");
+    });
+    EXPECT_EQ(shown, "\x1b[1;34m/sub/\x1b[35mv.txt\x1b[0m");
 }
 
 TEST(DisplayPath, ReplacesBytesThatAreNotUtf8) {

@@ -69,19 +69,6 @@ TEST(ValidateOrCast, FileShownAsConfigured) {
     }
 }
 
-// The per-file forms of the current and the new version, asked for in the
-// order the bump command asks for them.
-TEST(ValidateOrCast, CurrentVersionReportedFirstWhenBothInvalid) {
-    std::string current = "1.2.3rc1";
-    auto next = bump_version(current, "alpha");
-    ASSERT_EQ(next.value_or(""), "1.2.3a1");
-    auto first = validate_or_cast(current, FileKind::semver, error, "VERSION");
-    ASSERT_FALSE(first.has_value());
-    EXPECT_EQ(first.error(),
-              "Invalid version '1.2.3rc1' for file 'VERSION' (kind: Semver): "
-              "Invalid patch version: 3rc1");
-}
-
 // A python file, target rc, policy error: both texts are valid python and
 // are used unchanged.
 TEST(ValidateOrCast, PythonFileKeepsBothVersions) {

@@ -50,6 +50,9 @@ protected:
 
     const std::filesystem::path& root() const { return root_; }
 
+    // For a child whose root directory became the tree: where the tree is now.
+    void rebase(const std::filesystem::path& root) { root_ = root; }
+
 private:
     std::filesystem::path previous_;
     std::filesystem::path root_;

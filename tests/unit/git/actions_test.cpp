@@ -191,6 +191,35 @@ TEST(RunGitActions, ReleaseBranchWithPullRequest) {
     EXPECT_EQ(read_file(gh_log), "[pr][create][--title][" + default_message + "][--body][]\n");
 }
 
+// origin already has the release branch, on a commit the new one does not
+// follow: only a forced push replaces it.
+TEST(RunGitActions, ReleaseBranchPushNeedsForceOverAnotherBranch) {
+    for (bool force : {false, true}) {
+        SCOPED_TRACE(force ? "forced" : "plain");
+        GitSandbox box;
+        box.git("commit -q --allow-empty -m other");
+        box.git("push -q origin HEAD:refs/heads/release/1.1.0 2>/dev/null");
+        box.git("reset -q --hard HEAD~1");
+        const std::string remote = "--git-dir=" + quoted(box.origin.string()) + " ";
+        const std::string other = box.git(remote + "rev-parse release/1.1.0");
+        write_file(box.work / "version.txt", "1.1.0\n");
+
+        auto [result, echo] = run_actions(with_actions({branch, add_all, commit, push}), force);
+        EXPECT_TRUE(echo.ends_with("Running: git push -u origin release/1.1.0" +
+                                   std::string(force ? " --force" : "") + "\n"))
+            << echo;
+        if (force) {
+            ASSERT_TRUE(result) << result.error();
+            EXPECT_EQ(box.git(remote + "rev-parse release/1.1.0"), box.git("rev-parse HEAD"));
+        } else {
+            ASSERT_FALSE(result);
+            EXPECT_TRUE(result.error().starts_with("git push failed: To ")) << result.error();
+            EXPECT_NE(result.error().find("[rejected]"), std::string::npos) << result.error();
+            EXPECT_EQ(box.git(remote + "rev-parse release/1.1.0"), other);
+        }
+    }
+}
+
 TEST(RunGitActions, NothingToCommitReportsGitsStderr) {
     GitSandbox box;
     auto [result, echo] = run_actions(with_actions({commit}), false);

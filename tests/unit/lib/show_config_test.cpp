@@ -148,10 +148,17 @@ TEST(ConfigToToml, StringForms) {
         {"control_multi_line_quotes", "\x01\n\"\"\"\"\"\"\"",
          "\"\"\"\n\\u0001\n\"\"\\\"\"\"\\\"\"\"\"\""},
         {"multi_line_quotes_after_escape", "\n'''\"\"\"\"", "\"\"\"\n\n'''\"\"\\\"\"\"\"\""},
+        // Only every third double quote of a run is escaped; any other
+        // character starts the count again.
+        {"multi_line_quote_runs", "\x01\n\"\"x\"\"\"", "\"\"\"\n\\u0001\n\"\"x\"\"\\\"\"\"\""},
+        // Three or more single quotes in a row rule out the multi-line literal form.
+        {"three_single_quotes_and_line_feed", "a'''\nb\\", "\"\"\"\na'''\nb\\\\\"\"\""},
+        {"four_single_quotes_and_line_feed", "a''''\nb\\", "\"\"\"\na''''\nb\\\\\"\"\""},
         // Multi-line literal string: everything else.
         {"backslash_and_line_feed", "a\\\nb", "'''\na\\\nb'''"},
         {"backslash_and_single_quote", R"(it's C:\x)", R"('''it's C:\x''')"},
         {"three_double_quotes_and_apostrophe", R"('""")", R"(''''"""''')"},
+        {"two_single_quotes_and_line_feed", "a''\nb\\", "'''\na''\nb\\'''"},
     };
     for (const Case& c : cases) EXPECT_EQ(shown(c.text), c.printed) << c.name;
 }

@@ -50,6 +50,15 @@ bool same_mode(const termios& a, const termios& b) {
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+// The child starts from the default handling of the signals that end it,
+// whatever the test runner inherited (nohup ignores SIGHUP).
+void reset_ending_signals() {
+    for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) ::signal(signal_number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 class PtyReview : public ::testing::Test {
 protected:
     pid_t pid = -1;
@@ -83,6 +92,7 @@ protected:
             ::close(master);
             ::close(pipe_fds[0]);
             if (::login_tty(slave) != 0) ::_exit(90);
+            reset_ending_signals();
             if (prepare) prepare();
             auto result = review_changes(changes);
             std::string text = outcome_text(result, changes);
