@@ -113,6 +113,12 @@ std::pair<std::string_view, std::optional<std::string_view>> split_long(std::str
     return {word.substr(0, eq), word.substr(eq + 1)};
 }
 
+// A word "-x" or "-x=value": its first switch, and the value when given.
+std::pair<std::string_view, std::optional<std::string_view>> split_short(std::string_view word) {
+    if (word.size() > 2 && word[2] == '=') return {word.substr(0, 2), word.substr(3)};
+    return {word.substr(0, 2), std::nullopt};
+}
+
 std::variant<CliCommand, ParserExit> parse_bump(Parser& p, const std::vector<std::string>& args,
                                                 std::size_t i) {
     BumpCommand bump;
@@ -139,11 +145,11 @@ std::variant<CliCommand, ParserExit> parse_bump(Parser& p, const std::vector<std
         }
         for (std::size_t k = 1; k < word.size(); ++k) {
             char c = word[k];
-            if (c == 'h') return p.help(Sub::bump);
+            bool valued = k + 1 < word.size() && word[k + 1] == '=';
+            if (c == 'h') return valued ? p.unexpected_value(word.substr(k + 2), "-h") : p.help(Sub::bump);
             if (c == 'f' || c == 'y') {
                 (c == 'f' ? bump.force : bump.yes) = true;
-                if (k + 1 < word.size() && word[k + 1] == '=')
-                    return p.unexpected_value(word.substr(k + 2), std::string("-") + c);
+                if (valued) return p.unexpected_value(word.substr(k + 2), std::string("-") + c);
                 continue;
             }
             return p.unexpected("-" + std::string(word.substr(k, 1)));
@@ -168,6 +174,8 @@ std::variant<CliCommand, ParserExit> parse_plain(Parser& p, const std::vector<st
         }
         if (option) {
             for (std::size_t k = 1; k < word.size(); ++k) {
+                if (word[k] == 'h' && k + 1 < word.size() && word[k + 1] == '=')
+                    return p.unexpected_value(word.substr(k + 2), "-h");
                 if (word[k] == 'h') return p.help(p.sub);
                 return p.unexpected("-" + std::string(word.substr(k, 1)));
             }
@@ -203,8 +211,7 @@ std::variant<CliCommand, ParserExit> parse_command_line(const std::vector<std::s
             break;
         }
         if (word.size() > 1 && word[0] == '-') {
-            auto [name, value] = word.starts_with("--") ? split_long(word)
-                                                         : std::pair{word.substr(0, 2), std::optional<std::string_view>{}};
+            auto [name, value] = word.starts_with("--") ? split_long(word) : split_short(word);
             if (name == "--help" || name == "-h") return value ? p.unexpected_value(*value, name) : p.help(Sub::top);
             if (name == "--version" || name == "-V")
                 return value ? p.unexpected_value(*value, name)
