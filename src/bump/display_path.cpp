@@ -1,6 +1,7 @@
+#include "bump/display_path.hpp"
+
 #include <optional>
 
-#include "bump/collect.hpp"
 #include "common/text.hpp"
 #include "config/discovery.hpp"
 

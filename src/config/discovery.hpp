@@ -13,6 +13,5 @@ namespace qelm {
 std::optional<std::filesystem::path> find_upward(std::string_view name);
 std::optional<std::filesystem::path> find_git_root();
 std::optional<std::filesystem::path> find_project_root();
-std::optional<Config> load_configuration();
 
 }  // namespace qelm

@@ -1,8 +1,7 @@
 // Reading the configuration from TOML (version 1.1.0 of the language).
-#include "config/toml_library.hpp"
+#include "config/read_toml.hpp"
 
-#include "config/manifest.hpp"
-#include "config/read.hpp"
+#include "config/toml_library.hpp"
 #include "config/record_reader.hpp"
 #include "config/toml_depth.hpp"
 

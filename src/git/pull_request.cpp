@@ -1,5 +1,6 @@
+#include "git/pull_request.hpp"
+
 #include "common/output.hpp"
-#include "git/actions.hpp"
 #include "git/quote.hpp"
 #include "git/runner.hpp"
 

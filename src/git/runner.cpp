@@ -2,7 +2,6 @@
 
 #include "common/output.hpp"
 #include "common/text.hpp"
-#include "git/spawn.hpp"
 
 namespace qelm {
 namespace {

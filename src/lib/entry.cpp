@@ -4,7 +4,7 @@
 
 #include "bump/run_bump.hpp"
 #include "common/output.hpp"
-#include "config/discovery.hpp"
+#include "config/load.hpp"
 #include "lib/cli.hpp"
 #include "lib/show_config.hpp"
 

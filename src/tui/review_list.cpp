@@ -1,9 +1,10 @@
+#include "tui/review_list.hpp"
+
 #include <algorithm>
 #include <string>
 
 #include "common/text.hpp"
 #include "tui/box.hpp"
-#include "tui/review_parts.hpp"
 
 namespace qelm::tui {
 namespace {

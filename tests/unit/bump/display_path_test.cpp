@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "bump/collect.hpp"
+#include "bump/display_path.hpp"
 #include "config/discovery.hpp"
-#include "file_fixture.hpp"
+#include "support/files.hpp"
+#include "support/process.hpp"
 
 namespace qelm {
 namespace {
 
 namespace fs = std::filesystem;
-using bump_test::InDirectory;
-using bump_test::Project;
-using bump_test::TempDir;
+using support::CwdGuard;
+using support::Project;
+using support::TempDir;
 
 TEST(DisplayPath, RelativeToTheProjectRoot) {
     Project project;
@@ -34,21 +35,21 @@ TEST(DisplayPath, OutsideTheRootUnchanged) {
 TEST(DisplayPath, FollowsTheCurrentDirectory) {
     TempDir outer;
     fs::create_directories(outer / "inner/.git");
-    bump_test::write_file(outer / "qelm.toml", "");
+    support::write_file(outer / "qelm.toml", "");
     fs::path file = outer / "inner/v.txt";
     {
-        InDirectory cwd(outer / "inner");
+        CwdGuard cwd(outer / "inner");
         EXPECT_EQ(display_path(file), "\x1b[1;35mv.txt\x1b[0m");
     }
     {
-        InDirectory cwd(outer.path());  // no .git here: the qelm.toml fixes the root
+        CwdGuard cwd(outer.path());  // no .git here: the qelm.toml fixes the root
         EXPECT_EQ(display_path(file), "\x1b[1;34minner/\x1b[35mv.txt\x1b[0m");
     }
 }
 
 TEST(DisplayPath, WithoutAnyRoot) {
     TempDir bare;
-    InDirectory cwd(bare.path());
+    CwdGuard cwd(bare.path());
     if (find_project_root()) GTEST_SKIP() << "a directory above /tmp marks a project";
     fs::path file = bare / "v.txt";
     EXPECT_EQ(display_path(file),
