@@ -1,11 +1,11 @@
 #include "tui/review.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <deque>
 #include <exception>
 #include <optional>
 
+#include "common/os_error.hpp"
 #include "common/output.hpp"
 #include "tui/keys.hpp"
 #include "tui/review_draw.hpp"
@@ -72,7 +72,7 @@ private:
         if (queued_.empty()) {
             auto wake = terminal_.wait();
             if (!wake) return fail(wake.error());
-            if (*wake == tui::Wake::interrupted) return fail(std::strerror(EINTR));
+            if (*wake == tui::Wake::interrupted) return os_error(EINTR);
             if (*wake == tui::Wake::resize) {
                 screen_.invalidate();
                 return std::nullopt;

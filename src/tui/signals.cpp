@@ -8,6 +8,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/os_error.hpp"
+
 namespace qelm::tui {
 namespace {
 
@@ -99,8 +101,6 @@ struct sigaction action_for(void (*handler)(int)) {
     return action;
 }
 
-std::string error_text() { return std::strerror(errno); }
-
 }  // namespace
 
 Result<void> install_signal_handlers(int wake_fd) {
@@ -108,15 +108,15 @@ Result<void> install_signal_handlers(int wake_fd) {
     state.interrupted = 0;
     state.wake_fd = wake_fd;
     struct sigaction resize = action_for(on_resize);
-    if (::sigaction(SIGWINCH, &resize, &state.previous_winch) != 0) return fail(error_text());
+    if (::sigaction(SIGWINCH, &resize, &state.previous_winch) != 0) return os_error();
     state.winch_replaced = true;
     struct sigaction ending = action_for(on_ending_signal);
     for (std::size_t i = 0; i < ending_count; ++i) {
         struct sigaction current {};
-        if (::sigaction(ending_signals[i], nullptr, &current) != 0) return fail(error_text());
+        if (::sigaction(ending_signals[i], nullptr, &current) != 0) return os_error();
         if (current.sa_handler == SIG_IGN && !(current.sa_flags & SA_SIGINFO)) continue;
         state.previous[i] = current;
-        if (::sigaction(ending_signals[i], &ending, nullptr) != 0) return fail(error_text());
+        if (::sigaction(ending_signals[i], &ending, nullptr) != 0) return os_error();
         state.replaced[i] = true;
     }
     return {};
