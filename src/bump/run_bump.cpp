@@ -29,26 +29,29 @@ std::size_t count_selected(const std::vector<Change>& changes) {
     return n;
 }
 
-// Review (unless --yes): true to go on writing, false when the command ends
-// here successfully after its message.
-Result<bool> choose_changes(std::vector<Change>& changes, bool yes) {
+// Whether the selected changes are written, or the command ends before that.
+enum class Proceed { apply, stop };
+
+// Review (unless --yes): `stop` when the command ends here successfully
+// after its message.
+Result<Proceed> choose_changes(std::vector<Change>& changes, bool yes) {
     if (changes.empty()) {
         out("No changes to apply.\n");
-        return false;
+        return Proceed::stop;
     }
     if (!yes) {
-        auto confirmed = review_changes(changes);
-        if (!confirmed) return fail("TUI error: " + confirmed.error());
-        if (!*confirmed) {
+        auto review = review_changes(changes);
+        if (!review) return fail("TUI error: " + review.error());
+        if (*review == Review::cancelled) {
             out("Cancelled.\n");
-            return false;
+            return Proceed::stop;
         }
     }
     if (count_selected(changes) == 0) {
         out("No changes selected.\n");
-        return false;
+        return Proceed::stop;
     }
-    return true;
+    return Proceed::apply;
 }
 
 Result<void> run_git_workflow(const Config& config, const std::string& current,
@@ -71,9 +74,9 @@ Result<void> run_bump(const Config& config, std::string_view target, bool force,
     auto changes = collect_changes(config, *root, current, *next);
     if (!changes) return fail(changes.error());
 
-    auto go_on = choose_changes(*changes, yes);
-    if (!go_on) return fail(go_on.error());
-    if (!*go_on) return {};
+    auto proceed = choose_changes(*changes, yes);
+    if (!proceed) return fail(proceed.error());
+    if (*proceed == Proceed::stop) return {};
 
     out("Applying " + std::to_string(count_selected(*changes)) + " change(s)...\n");
     if (auto applied = apply_changes(*changes); !applied) return applied;
