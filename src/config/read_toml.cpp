@@ -1,9 +1,9 @@
 // Reading the configuration from TOML (version 1.1.0 of the language).
 #include "config/read_toml.hpp"
 
-#include "config/toml_library.hpp"
 #include "config/record_reader.hpp"
 #include "config/toml_depth.hpp"
+#include "config/toml_library.hpp"
 
 namespace qelm {
 namespace {
