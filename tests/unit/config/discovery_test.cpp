@@ -172,7 +172,7 @@ TEST_F(Discovery, GitRootIsTheNearestDirectoryHoldingGit) {
     tree.enter("sub/deeper");
     EXPECT_EQ(find_git_root(), tree.path() / "sub");
     EXPECT_EQ(find_project_root(), tree.path() / "sub");
-    std::filesystem::current_path(tree.path());
+    tree.enter();
     EXPECT_EQ(find_git_root(), tree.path());
 }
 
