@@ -2,13 +2,15 @@
 SHELL := /bin/bash
 VENV := .venv
 PY := $(VENV)/bin/python
+# Debian's CMake, the one the build requirements name: a `cmake` that pyenv or
+# pip puts first on PATH may be another version.
 CMAKE := /usr/bin/cmake
 NATIVE_DIR := build/native
 ASAN_DIR := build/asan
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build native module test unit e2e asan demo install install-native clean fuzz fuzz-ci fuzz-build
+.PHONY: all setup build test unit e2e asan demo install install-native clean fuzz fuzz-ci fuzz-build
 
 all: build
 
@@ -16,14 +18,14 @@ setup:
 	@scripts/setup.sh
 
 # One CMake build in $(NATIVE_DIR) makes the module (installed into .venv),
-# the native command and the unit tests.
+# the native command and the unit tests. pip warns about every index location
+# in its settings that does not exist (some machines name local mirrors that
+# may be absent); those lines are dropped, every other line is kept.
 build: setup
 	@$(PY) -m pip install -q --no-build-isolation \
 		-Cbuild-dir=$(NATIVE_DIR) -Ccmake.build-type=Release \
 		-Ccmake.define.QELM_TESTS=ON -Ccmake.define.QELM_NATIVE=ON . \
 		2> >(grep -v "^WARNING: Location" >&2)
-
-native module: build
 
 unit: build
 	@cd $(NATIVE_DIR) && ctest --output-on-failure -j $(JOBS)

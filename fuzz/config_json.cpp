@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "config/manifest.hpp"
+#include "config/read_json.hpp"
 #include "round_trip.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "config/manifest.hpp"
-#include "config/read.hpp"
+#include "config/read_toml.hpp"
 #include "round_trip.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -7,7 +7,7 @@
 
 #include "check.hpp"
 #include "config/config.hpp"
-#include "config/read.hpp"
+#include "config/read_toml.hpp"
 #include "lib/show_config.hpp"
 
 namespace qelm::fuzz {

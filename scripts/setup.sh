@@ -58,7 +58,9 @@ if [[ ! -x .venv/bin/python ]]; then
 fi
 stamp=.venv/.tools-installed
 if [[ ! -f $stamp || scripts/setup.sh -nt $stamp ]]; then
-    # (this machine's pip settings name extra local indexes that may be absent)
+    # pip warns about every index location in its settings that does not exist
+    # (some machines name local mirrors that may be absent); only those lines
+    # are dropped.
     quiet_pip() { .venv/bin/python -m pip install -q "$@" 2> >(grep -v "^WARNING: Location" >&2); }
     quiet_pip --upgrade pip
     quiet_pip "scikit-build-core>=0.10" pytest pre-commit

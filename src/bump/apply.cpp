@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "bump/collect.hpp"
+#include "bump/display_path.hpp"
 #include "bump/lines.hpp"
 #include "bump/text_file.hpp"
 #include "common/interrupt.hpp"

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "bump/display_path.hpp"
 #include "bump/lines.hpp"
 #include "bump/policy.hpp"
 #include "bump/search.hpp"

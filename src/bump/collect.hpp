@@ -20,7 +20,4 @@ Result<std::vector<Change>> collect_changes(const Config& config,
                                             std::string_view current_version,
                                             std::string_view new_version);
 
-// The coloured, project-relative rendering of a path used in messages.
-std::string display_path(const std::filesystem::path& path);
-
 }  // namespace qelm

@@ -1,33 +1,16 @@
+#include "bump/display_path.hpp"
+
 #include <optional>
 
-#include "bump/collect.hpp"
+#include "common/path_below.hpp"
 #include "common/terminal_text.hpp"
 #include "config/discovery.hpp"
 
 namespace qelm {
-namespace {
-
-// `path` without the leading components of `root`, or nothing when `path`
-// does not begin with them. A trailing separator of `root` does not count.
-std::optional<std::filesystem::path> strip_root(const std::filesystem::path& path,
-                                                const std::filesystem::path& root) {
-    auto part = path.begin();
-    for (const auto& root_part : root) {
-        if (root_part.empty()) continue;
-        if (part == path.end() || *part != root_part) return std::nullopt;
-        ++part;
-    }
-    std::filesystem::path rest;
-    for (; part != path.end(); ++part) rest /= *part;
-    return rest;
-}
-
-}  // namespace
-
 std::string display_path(const std::filesystem::path& path) {
     std::filesystem::path shown = path;
     if (auto root = find_project_root())
-        if (auto rest = strip_root(path, *root)) shown = std::move(*rest);
+        if (auto rest = path_below(path, *root)) shown = std::move(*rest);
 
     // Nothing in a file name may steer the terminal, nor pass for these colours.
     std::string parent = terminal_text(shown.parent_path().native());

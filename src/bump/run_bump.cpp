@@ -33,26 +33,29 @@ std::size_t count_selected(const std::vector<Change>& changes) {
     return n;
 }
 
-// Review (unless --yes): true to go on writing, false when the command ends
-// here successfully after its message.
-Result<bool> choose_changes(std::vector<Change>& changes, bool yes) {
+// Whether the selected changes are written, or the command ends before that.
+enum class Proceed { apply, stop };
+
+// Review (unless --yes): `stop` when the command ends here successfully
+// after its message.
+Result<Proceed> choose_changes(std::vector<Change>& changes, bool yes) {
     if (changes.empty()) {
         out("No changes to apply.\n");
-        return false;
+        return Proceed::stop;
     }
     if (!yes) {
-        auto confirmed = review_changes(changes);
-        if (!confirmed) return fail("TUI error: " + confirmed.error());
-        if (!*confirmed) {
+        auto review = review_changes(changes);
+        if (!review) return fail("TUI error: " + review.error());
+        if (*review == Review::cancelled) {
             out("Cancelled.\n");
-            return false;
+            return Proceed::stop;
         }
     }
     if (count_selected(changes) == 0) {
         out("No changes selected.\n");
-        return false;
+        return Proceed::stop;
     }
-    return true;
+    return Proceed::apply;
 }
 
 Result<void> run_git_workflow(const Config& config, const std::string& current,
@@ -108,10 +111,10 @@ Result<void> bump_steps(const Config& config, std::string_view target, bool forc
     if (!changes) return fail(changes.error());
     if (interrupted()) return fail("Interrupted");
 
-    auto go_on = choose_changes(*changes, yes);
-    if (!go_on) return fail(go_on.error());
+    auto proceed = choose_changes(*changes, yes);
+    if (!proceed) return fail(proceed.error());
     if (interrupted()) return fail("Interrupted");
-    if (!*go_on) return {};
+    if (*proceed == Proceed::stop) return {};
 
     out("Applying " + std::to_string(count_selected(*changes)) + " change(s)...\n");
     progress = Progress::writing;

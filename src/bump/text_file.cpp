@@ -6,15 +6,13 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "common/descriptor.hpp"
+#include "common/os_error.hpp"
 
 namespace qelm {
 namespace {
-
-std::unexpected<std::string> system_error(int code) { return fail(std::strerror(code)); }
 
 // Writes `text` into the open temporary file and makes it ready to take the
 // original's place: its permission bits and, where allowed, its owner.
@@ -34,9 +32,9 @@ int fill_temporary(FileDescriptor& fd, std::string_view text, const struct stat&
 // where no temporary file may be created.
 Result<void> rewrite_in_place(const std::filesystem::path& target, std::string_view text) {
     FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) return system_error(errno);
-    if (int code = write_all(fd.get(), text)) return system_error(code);
-    if (::fsync(fd.get()) != 0 || fd.close() != 0) return system_error(errno);
+    if (fd.get() < 0) return os_error(errno);
+    if (int code = write_all(fd.get(), text)) return os_error(code);
+    if (::fsync(fd.get()) != 0 || fd.close() != 0) return os_error(errno);
     return {};
 }
 
@@ -47,22 +45,22 @@ Result<void> replace_text_file(const std::filesystem::path& path, std::string_vi
     // system and a symbolic link keeps pointing at it.
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
                                                          &std::free);
-    if (!resolved) return system_error(errno);
+    if (!resolved) return os_error(errno);
     std::filesystem::path target(resolved.get());
     struct stat st {};
-    if (::stat(target.c_str(), &st) != 0) return system_error(errno);
+    if (::stat(target.c_str(), &st) != 0) return os_error(errno);
 
     if (st.st_nlink > 1) return rewrite_in_place(target, text);
 
     std::string temp = (target.parent_path() / ".qelm-XXXXXX").string();
     FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0 && (errno == EACCES || errno == EPERM)) return rewrite_in_place(target, text);
-    if (fd.get() < 0) return system_error(errno);
+    if (fd.get() < 0) return os_error(errno);
     int code = fill_temporary(fd, text, st);
     if (code == 0 && ::rename(temp.c_str(), target.c_str()) != 0) code = errno;
     if (code != 0) {
         ::unlink(temp.c_str());
-        return system_error(code);
+        return os_error(code);
     }
     return {};
 }

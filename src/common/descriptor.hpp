@@ -8,15 +8,20 @@
 
 namespace qelm {
 
+// Owns one open file descriptor (or none, -1) and closes it when destroyed.
 class FileDescriptor {
 public:
+    FileDescriptor() = default;
     explicit FileDescriptor(int fd) : fd_(fd) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
+    ~FileDescriptor() { reset(); }
     int get() const { return fd_; }
+    // Closes the one held, if any, and takes `fd` instead.
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
     // Closes now, reporting the error a late write may only show here.
     int close() {
         int rc = ::close(fd_);
@@ -25,7 +30,7 @@ public:
     }
 
 private:
-    int fd_;
+    int fd_ = -1;
 };
 
 // Writes all of `text`, retrying after interruptions and short writes.

@@ -11,12 +11,11 @@
 #include <stdexcept>
 
 #include "common/descriptor.hpp"
+#include "common/os_error.hpp"
 #include "common/text.hpp"
 
 namespace qelm {
 namespace {
-
-std::unexpected<std::string> system_error(int code) { return fail(std::strerror(code)); }
 
 ssize_t read_some(int fd, char* data, std::size_t size) {
     ssize_t n;
@@ -53,13 +52,13 @@ int read_rest(int fd, std::string& text) {
 Result<std::string> read_regular_file(const std::filesystem::path& path) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (file.get() < 0) return system_error(errno);
+    if (file.get() < 0) return os_error(errno);
     struct stat st {};
-    if (::fstat(file.get(), &st) != 0) return system_error(errno);
-    if (S_ISDIR(st.st_mode)) return system_error(EISDIR);
+    if (::fstat(file.get(), &st) != 0) return os_error(errno);
+    if (S_ISDIR(st.st_mode)) return os_error(EISDIR);
     if (!S_ISREG(st.st_mode)) return fail("Not a regular file");
     std::string text;
-    if (static_cast<std::uintmax_t>(st.st_size) > text.max_size()) return system_error(EFBIG);
+    if (static_cast<std::uintmax_t>(st.st_size) > text.max_size()) return os_error(EFBIG);
     int code = 0;
     try {
         // Sized from the file without zero-filling it first: the read fills it.
@@ -74,7 +73,7 @@ Result<std::string> read_regular_file(const std::filesystem::path& path) {
     } catch (const std::length_error&) {
         code = EFBIG;
     }
-    if (code != 0) return system_error(code);
+    if (code != 0) return os_error(code);
     return text;
 }
 

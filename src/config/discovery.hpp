@@ -1,25 +1,20 @@
-// Where the configuration and the project root are found, walking upward from
-// the current working directory. Nothing is cached; every call walks again.
+// Where the configuration sources and the project root are found, walking
+// upward from the current working directory. Nothing is cached; every call
+// walks again. Loading the configuration itself is config/load.hpp.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
-#include "config/config.hpp"
-
 namespace qelm {
 
+// The nearest existing `name` in the working directory or above it.
 std::optional<std::filesystem::path> find_upward(std::string_view name);
+// The nearest directory holding `.git` (a directory or a file).
 std::optional<std::filesystem::path> find_git_root();
+// The git root, else the directory of the nearest qelm.toml, else of the
+// nearest pyproject.toml, package.json or Cargo.toml, tried in that order.
 std::optional<std::filesystem::path> find_project_root();
-std::optional<Config> load_configuration();
-
-// The configuration and the file it was read from.
-struct LoadedConfig {
-    Config config;
-    std::filesystem::path source;
-};
-std::optional<LoadedConfig> load_configuration_with_source();
 
 }  // namespace qelm

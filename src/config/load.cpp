@@ -1,11 +1,13 @@
 // Loading the configuration from the first usable source, in precedence order.
+#include "config/load.hpp"
+
 #include <new>
 #include <string>
 
 #include "common/file_read.hpp"
 #include "config/discovery.hpp"
-#include "config/manifest.hpp"
-#include "config/read.hpp"
+#include "config/read_json.hpp"
+#include "config/read_toml.hpp"
 
 namespace qelm {
 namespace {

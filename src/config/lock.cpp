@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "config/discovery.hpp"
+
 namespace qelm {
 namespace {
 

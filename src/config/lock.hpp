@@ -12,7 +12,8 @@
 #include <optional>
 
 #include "common/result.hpp"
-#include "config/discovery.hpp"
+#include "config/config.hpp"
+#include "config/load.hpp"
 
 namespace qelm {
 

@@ -1,8 +1,8 @@
 // Reading the configuration from JSON (package.json).
+#include "config/read_json.hpp"
+
 #include <nlohmann/json.hpp>
 
-#include "config/manifest.hpp"
-#include "config/read.hpp"
 #include "config/record_reader.hpp"
 
 namespace qelm {

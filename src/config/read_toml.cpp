@@ -1,11 +1,8 @@
 // Reading the configuration from TOML (version 1.1.0 of the language).
 #include "config/read_toml.hpp"
 
-#include "config/manifest.hpp"
-#include "config/read.hpp"
 #include "config/record_reader.hpp"
-#include "config/toml_depth.hpp"
-#include "config/toml_strict.hpp"
+#include "config/parse_toml.hpp"
 
 namespace qelm {
 namespace {
@@ -38,19 +35,6 @@ struct TomlView {
 };
 
 }  // namespace
-
-Result<toml::table> parse_toml(std::string_view text) {
-    if (!toml_depth_within(text)) return fail("nested too deeply");
-    try {
-        toml::table table = toml::parse(text);
-        if (auto strict = check_toml_1_1(table, text); !strict) return fail(strict.error());
-        return table;
-    } catch (const toml::parse_error& e) {
-        return fail(std::string(e.description()));
-    } catch (const std::exception& e) {
-        return fail(e.what());
-    }
-}
 
 Result<Config> config_from_toml_text(std::string_view text) {
     auto table = parse_toml(text);

@@ -1,14 +1,25 @@
-// TOML text read as every TOML source of the configuration is read: the
-// nesting bound, the TOML reader, then what TOML 1.1.0 refuses beyond it.
+// Reading the configuration out of TOML text: a qelm.toml document, or the
+// record inside a manifest (pyproject.toml, Cargo.toml). The TOML reader stays
+// inside config/; callers hand over text. Failure texts are never shown to
+// users: a failed source is passed over.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "common/result.hpp"
-#include "config/toml_library.hpp"
+#include "config/config.hpp"
+#include "config/key_path.hpp"
 
 namespace qelm {
 
-Result<toml::table> parse_toml(std::string_view text);
+// The whole document as the record.
+Result<Config> config_from_toml_text(std::string_view text);
+
+// The record under `config_keys`, with the manifest's version under
+// `version_keys` as the current version when the record has none. Nothing
+// when the text does not parse, a step is missing, or the record does not read.
+std::optional<Config> config_from_toml_manifest(std::string_view text, KeyPath config_keys,
+                                                KeyPath version_keys);
 
 }  // namespace qelm

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/text.hpp"
+#include "git/pull_request.hpp"
 #include "git/quote.hpp"
 #include "git/runner.hpp"
 

@@ -17,6 +17,5 @@ std::string expand_template(std::string_view tmpl, std::string_view current_vers
 Result<void> run_git_actions(const GitConfig& git, std::string_view current_version,
                              std::string_view new_version, bool force,
                              const std::vector<std::filesystem::path>& changed_files);
-Result<void> create_pull_request(std::string_view title);
 
 }  // namespace qelm

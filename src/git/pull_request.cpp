@@ -1,6 +1,7 @@
+#include "git/pull_request.hpp"
+
 #include "common/interrupt.hpp"
 #include "common/output.hpp"
-#include "git/actions.hpp"
 #include "git/quote.hpp"
 #include "git/runner.hpp"
 

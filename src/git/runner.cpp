@@ -7,7 +7,6 @@
 #include "common/output.hpp"
 #include "common/terminal_text.hpp"
 #include "common/text.hpp"
-#include "git/spawn.hpp"
 
 namespace qelm {
 namespace {

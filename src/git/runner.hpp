@@ -6,23 +6,17 @@
 #include <vector>
 
 #include "common/result.hpp"
+#include "git/spawn.hpp"
 
 namespace qelm {
-
-// How one run ended.
-struct RunOutcome {
-    bool started = false;      // false: `start_error` holds the OS error text
-    std::string start_error;
-    bool success = false;      // exited with status 0
-    std::string stderr_text;   // captured mode only; raw bytes
-};
 
 // The captured standard error as shown in error texts: Unicode white space
 // trimmed from both ends, then invalid UTF-8 and characters that would steer
 // the terminal replaced by U+FFFD.
 std::string stderr_message(const RunOutcome& outcome);
 
-// Captured mode: stdin from /dev/null, stdout and stderr collected together.
+// Captured mode: stdin from /dev/null; stdout and stderr are read as they
+// come, standard error kept and standard output dropped.
 RunOutcome run_captured(std::string_view program, const std::vector<std::string>& args);
 // Inherited mode: the child shares the terminal.
 RunOutcome run_inherited(std::string_view program, const std::vector<std::string>& args);

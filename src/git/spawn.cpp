@@ -8,34 +8,18 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 
 #include "common/interrupt.hpp"
+#include "common/descriptor.hpp"
+#include "common/os_error.hpp"
 #include "common/output.hpp"
 
 namespace qelm {
 namespace {
 
-// A file descriptor closed when it goes out of scope.
-class Fd {
-public:
-    Fd() = default;
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
-
 struct Pipe {
-    Fd read_end;
-    Fd write_end;
+    FileDescriptor read_end;
+    FileDescriptor write_end;
 };
 
 // Both ends close on exec: the child sees only what the file actions dup2.
@@ -133,7 +117,7 @@ private:
 
 RunOutcome not_started(int error) {
     RunOutcome outcome;
-    outcome.start_error = std::strerror(error);
+    outcome.start_error = os_error_text(error);
     return outcome;
 }
 

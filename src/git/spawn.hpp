@@ -2,13 +2,19 @@
 // child's standard streams wired up, both output pipes drained together.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
-#include <string>
-
-#include "git/runner.hpp"
 
 namespace qelm {
+
+// How one run ended.
+struct RunOutcome {
+    bool started = false;      // false: `start_error` holds the OS error text
+    std::string start_error;
+    bool success = false;      // exited with status 0
+    std::string stderr_text;   // captured mode only; raw bytes
+};
 
 enum class StreamMode { captured, inherited };
 

@@ -1,7 +1,10 @@
 #include "lib/cli.hpp"
 
+#include <algorithm>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <utility>
 
 #include "common/text.hpp"
 
@@ -9,6 +12,56 @@ namespace qelm {
 namespace {
 
 enum class Sub { top, current, config, bump, help };
+
+// What a switch does when given.
+enum class SwitchAction { help, version, force, yes };
+
+// One switch: its letter, its long name, its line in the help. A new switch
+// is one more row here and one more action.
+struct Switch {
+    char letter;
+    std::string_view name;
+    std::string_view help;
+    SwitchAction action;
+};
+
+constexpr Switch help_switch{'h', "help", "Print help", SwitchAction::help};
+constexpr Switch program_switches[] = {help_switch, {'V', "version", "Print version", SwitchAction::version}};
+constexpr Switch plain_switches[] = {help_switch};
+constexpr Switch bump_switches[] = {
+    {'f', "force", "Force git operations (tag, push)", SwitchAction::force},
+    {'y', "yes", "Skip interactive TUI and apply all changes", SwitchAction::yes},
+    help_switch,
+};
+
+// The program and each subcommand: what its help shows and which switches
+// it takes. The program's "Commands:" list is the rows after the first.
+struct Command {
+    Sub sub;
+    std::string_view name;
+    std::string_view about;
+    std::string_view usage;      // after the program name
+    std::string_view arguments;  // the "Arguments:" lines, if any
+    std::span<const Switch> switches;
+};
+
+constexpr Command commands[] = {
+    {Sub::top, "", "A version management tool", " <COMMAND>", "", program_switches},
+    {Sub::current, "current", "Show current version", " current", "", plain_switches},
+    {Sub::config, "config", "Show full config", " config", "", plain_switches},
+    {Sub::bump, "bump", "Bump version", " bump [OPTIONS] [TARGET]",
+     "  [TARGET]  Version component (major, minor, patch) or explicit version (e.g. 1.2.3) "
+     "[default: patch]\n",
+     bump_switches},
+    {Sub::help, "help", "Print this message or the help of the given subcommand(s)",
+     " help [COMMAND]...", "  [COMMAND]...  Print help for the subcommand(s)\n", {}},
+};
+
+const Command& command_of(Sub sub) {
+    for (const Command& c : commands)
+        if (c.sub == sub) return c;
+    return commands[0];
+}
 
 std::string program_name(const std::vector<std::string>& args) {
     if (args.empty()) return "qelm";
@@ -21,60 +74,43 @@ std::string program_name(const std::vector<std::string>& args) {
 }
 
 std::string usage(Sub sub, const std::string& prog) {
-    switch (sub) {
-        case Sub::top: return "Usage: " + prog + " <COMMAND>";
-        case Sub::current: return "Usage: " + prog + " current";
-        case Sub::config: return "Usage: " + prog + " config";
-        case Sub::bump: return "Usage: " + prog + " bump [OPTIONS] [TARGET]";
-        case Sub::help: return "Usage: " + prog + " help [COMMAND]...";
-    }
-    return {};
+    return "Usage: " + prog + std::string(command_of(sub).usage);
+}
+
+// Rows of a help section: each left text padded to the widest, then two
+// spaces and the right text.
+std::string aligned(const std::vector<std::pair<std::string, std::string_view>>& rows) {
+    std::size_t width = 0;
+    for (const auto& row : rows) width = std::max(width, row.first.size());
+    std::string text;
+    for (const auto& [left, right] : rows)
+        text += "  " + left + std::string(width - left.size() + 2, ' ') + std::string(right) + "\n";
+    return text;
 }
 
 std::string help_text(Sub sub, const std::string& prog) {
-    const std::string use = usage(sub, prog);
-    switch (sub) {
-        case Sub::top:
-            return "A version management tool\n\n" + use +
-                   "\n\n"
-                   "Commands:\n"
-                   "  current  Show current version\n"
-                   "  config   Show full config\n"
-                   "  bump     Bump version\n"
-                   "  help     Print this message or the help of the given subcommand(s)\n"
-                   "\n"
-                   "Options:\n"
-                   "  -h, --help     Print help\n"
-                   "  -V, --version  Print version\n";
-        case Sub::current:
-            return "Show current version\n\n" + use + "\n\nOptions:\n  -h, --help  Print help\n";
-        case Sub::config:
-            return "Show full config\n\n" + use + "\n\nOptions:\n  -h, --help  Print help\n";
-        case Sub::bump:
-            return "Bump version\n\n" + use +
-                   "\n\n"
-                   "Arguments:\n"
-                   "  [TARGET]  Version component (major, minor, patch) or explicit version "
-                   "(e.g. 1.2.3) [default: patch]\n"
-                   "\n"
-                   "Options:\n"
-                   "  -f, --force  Force git operations (tag, push)\n"
-                   "  -y, --yes    Skip interactive TUI and apply all changes\n"
-                   "  -h, --help   Print help\n";
-        case Sub::help:
-            return "Print this message or the help of the given subcommand(s)\n\n" + use +
-                   "\n\n"
-                   "Arguments:\n"
-                   "  [COMMAND]...  Print help for the subcommand(s)\n";
+    const Command& command = command_of(sub);
+    std::vector<std::string> sections;
+    if (sub == Sub::top) {
+        std::vector<std::pair<std::string, std::string_view>> rows;
+        for (const Command& c : std::span(commands).subspan(1)) rows.emplace_back(c.name, c.about);
+        sections.push_back("Commands:\n" + aligned(rows));
     }
-    return {};
+    if (!command.arguments.empty()) sections.push_back("Arguments:\n" + std::string(command.arguments));
+    if (!command.switches.empty()) {
+        std::vector<std::pair<std::string, std::string_view>> rows;
+        for (const Switch& s : command.switches)
+            rows.emplace_back(std::string{'-', s.letter} + ", --" + std::string(s.name), s.help);
+        sections.push_back("Options:\n" + aligned(rows));
+    }
+    std::string text = std::string(command.about) + "\n\n" + usage(sub, prog) + "\n";
+    for (const std::string& section : sections) text += "\n" + section;
+    return text;
 }
 
 std::optional<Sub> subcommand_named(std::string_view word) {
-    if (word == "current") return Sub::current;
-    if (word == "config") return Sub::config;
-    if (word == "bump") return Sub::bump;
-    if (word == "help") return Sub::help;
+    for (const Command& c : std::span(commands).subspan(1))
+        if (word == c.name) return c.sub;
     return std::nullopt;
 }
 
@@ -87,13 +123,16 @@ struct Parser {
     ParserExit error(const std::string& message, const std::string& tip = "") const {
         std::string text = "error: " + message + "\n";
         if (!tip.empty()) text += "\n  tip: " + tip + "\n";
-        text += "\n" + usage(sub, prog) + "\n\nFor more information, try '--help'.\n";
+        text += "\n";
+        text += usage(sub, prog);
+        text += "\n\nFor more information, try '--help'.\n";
         return {text, true, 2};
     }
     ParserExit help(Sub which) const { return {help_text(which, prog), false, 0}; }
 
     ParserExit unexpected(std::string_view word) const {
-        std::string quoted = "'" + std::string(word) + "'";
+        std::string quoted = "'";
+        quoted.append(word).append("'");
         std::string tip;
         if (sub == Sub::bump && word.size() > 1 && word[0] == '-')
             tip = "to pass " + quoted + " as a value, use '-- " + std::string(word) + "'";
@@ -106,11 +145,52 @@ struct Parser {
     }
 };
 
-// A word "--name" or "--name=value": the name, and the value when given.
-std::pair<std::string_view, std::optional<std::string_view>> split_long(std::string_view word) {
-    auto eq = word.find('=');
-    if (eq == std::string_view::npos) return {word, std::nullopt};
-    return {word.substr(0, eq), word.substr(eq + 1)};
+bool is_option(std::string_view word) { return word.size() > 1 && word[0] == '-'; }
+
+const Switch* switch_named(std::span<const Switch> table, std::string_view name) {
+    for (const Switch& s : table)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+const Switch* switch_lettered(std::span<const Switch> table, char letter) {
+    for (const Switch& s : table)
+        if (s.letter == letter) return &s;
+    return nullptr;
+}
+
+// Carries out one given switch: help and version end the parse; the flags
+// are set in `bump`.
+std::optional<ParserExit> act(const Parser& p, const Switch& s, BumpCommand& bump) {
+    switch (s.action) {
+        case SwitchAction::help: return p.help(p.sub);
+        case SwitchAction::version: return ParserExit{p.prog + " " + qelm_version + "\n", false, 0};
+        case SwitchAction::force: bump.force = true; break;
+        case SwitchAction::yes: bump.yes = true; break;
+    }
+    return std::nullopt;
+}
+
+// One option word of the current command: "--name", "--name=value", or
+// one or more letters ("-fy"), the last of which may be given "=value".
+// A value is an error for every switch; so is a switch the command lacks.
+std::optional<ParserExit> take_option(const Parser& p, std::string_view word, BumpCommand& bump) {
+    std::span<const Switch> table = command_of(p.sub).switches;
+    if (word.starts_with("--")) {
+        std::string_view name = word.substr(0, word.find('='));
+        const Switch* s = switch_named(table, name.substr(2));
+        if (!s) return p.unexpected(name);
+        if (name.size() < word.size()) return p.unexpected_value(word.substr(name.size() + 1), name);
+        return act(p, *s, bump);
+    }
+    for (std::size_t k = 1; k < word.size(); ++k) {
+        std::string option{'-', word[k]};
+        const Switch* s = switch_lettered(table, word[k]);
+        if (!s) return p.unexpected(option);
+        if (k + 1 < word.size() && word[k + 1] == '=') return p.unexpected_value(word.substr(k + 2), option);
+        if (auto done = act(p, *s, bump)) return done;
+    }
+    return std::nullopt;
 }
 
 std::variant<CliCommand, ParserExit> parse_bump(Parser& p, const std::vector<std::string>& args,
@@ -120,34 +200,17 @@ std::variant<CliCommand, ParserExit> parse_bump(Parser& p, const std::vector<std
     bool options_done = false;
     for (; i < args.size(); ++i) {
         std::string_view word = args[i];
-        bool option = !options_done && word.size() > 1 && word[0] == '-';
-        if (!option) {
-            if (have_target) return p.unexpected(word);
-            bump.target = std::string(word);
-            have_target = true;
+        if (!options_done && word == "--") {
+            options_done = true;
             continue;
         }
-        if (word == "--") { options_done = true; continue; }
-        if (word.starts_with("--")) {
-            auto [name, value] = split_long(word);
-            bool known = name == "--force" || name == "--yes" || name == "--help";
-            if (!known) return p.unexpected(name);
-            if (value) return p.unexpected_value(*value, name);
-            if (name == "--help") return p.help(Sub::bump);
-            (name == "--force" ? bump.force : bump.yes) = true;
+        if (!options_done && is_option(word)) {
+            if (auto done = take_option(p, word, bump)) return *done;
             continue;
         }
-        for (std::size_t k = 1; k < word.size(); ++k) {
-            char c = word[k];
-            if (c == 'h') return p.help(Sub::bump);
-            if (c == 'f' || c == 'y') {
-                (c == 'f' ? bump.force : bump.yes) = true;
-                if (k + 1 < word.size() && word[k + 1] == '=')
-                    return p.unexpected_value(word.substr(k + 2), std::string("-") + c);
-                continue;
-            }
-            return p.unexpected("-" + std::string(word.substr(k, 1)));
-        }
+        if (have_target) return p.unexpected(word);
+        bump.target = std::string(word);
+        have_target = true;
     }
     return CliCommand{bump};
 }
@@ -156,23 +219,15 @@ std::variant<CliCommand, ParserExit> parse_bump(Parser& p, const std::vector<std
 std::variant<CliCommand, ParserExit> parse_plain(Parser& p, const std::vector<std::string>& args,
                                                  std::size_t i, CliCommand command) {
     bool options_done = false;
+    BumpCommand unused;
     for (; i < args.size(); ++i) {
         std::string_view word = args[i];
-        if (!options_done && word == "--") { options_done = true; continue; }
-        bool option = !options_done && word.size() > 1 && word[0] == '-';
-        if (option && (word == "--help" || word == "-h")) return p.help(p.sub);
-        if (option && word.starts_with("--")) {
-            auto [name, value] = split_long(word);
-            if (name == "--help" && value) return p.unexpected_value(*value, name);
-            return p.unexpected(name);
+        if (!options_done && word == "--") {
+            options_done = true;
+            continue;
         }
-        if (option) {
-            for (std::size_t k = 1; k < word.size(); ++k) {
-                if (word[k] == 'h') return p.help(p.sub);
-                return p.unexpected("-" + std::string(word.substr(k, 1)));
-            }
-        }
-        return p.unexpected(word);
+        if (options_done || !is_option(word)) return p.unexpected(word);
+        if (auto done = take_option(p, word, unused)) return *done;
     }
     return command;
 }
@@ -202,14 +257,10 @@ std::variant<CliCommand, ParserExit> parse_command_line(const std::vector<std::s
             if (i + 1 < args.size()) return p.unexpected(args[i + 1]);
             break;
         }
-        if (word.size() > 1 && word[0] == '-') {
-            auto [name, value] = word.starts_with("--") ? split_long(word)
-                                                         : std::pair{word.substr(0, 2), std::optional<std::string_view>{}};
-            if (name == "--help" || name == "-h") return value ? p.unexpected_value(*value, name) : p.help(Sub::top);
-            if (name == "--version" || name == "-V")
-                return value ? p.unexpected_value(*value, name)
-                             : ParserExit{p.prog + " " + qelm_version + "\n", false, 0};
-            return p.unexpected(name);
+        if (is_option(word)) {
+            BumpCommand unused;
+            if (auto done = take_option(p, word, unused)) return *done;
+            continue;
         }
         auto sub = subcommand_named(word);
         if (!sub) return p.error("unrecognized subcommand '" + std::string(word) + "'");

@@ -9,6 +9,7 @@
 #include "common/terminal_text.hpp"
 #include "config/discovery.hpp"
 #include "config/lock.hpp"
+#include "config/load.hpp"
 #include "lib/cli.hpp"
 #include "lib/show_config.hpp"
 

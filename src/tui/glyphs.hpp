@@ -17,11 +17,10 @@ struct Glyph {
 // Reads glyphs from UTF-8 text one at a time, so a caller that runs out of
 // room stops decoding. Nothing read here reaches the terminal raw: control
 // characters (C0, DEL, C1), the bidirectional embedding, override and isolate
-// characters, and ill-formed UTF-8 come out as U+FFFD (a tab as one space),
-// so text from a file cannot move the cursor, send an escape sequence or
-// reorder a row. Marks of
-// width zero join the glyph before them; a mark with nothing before it is
-// placed on a space.
+// characters, and ill-formed UTF-8 come out as U+FFFD (a tab as one space), so
+// text from a file cannot move the cursor, send an escape sequence or reorder
+// a row. Marks of width zero join the glyph before them; a mark with
+// nothing before it is placed on a space.
 class GlyphReader {
 public:
     explicit GlyphReader(std::string_view text) : text_(text) {}

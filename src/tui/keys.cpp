@@ -10,20 +10,21 @@ namespace {
 
 constexpr std::size_t longest_sequence = 64;  // longer CSI input is dropped
 
-Event character(char32_t c, bool ctrl = false) { return {Key::character, c, ctrl, false, false}; }
-Event key(Key k) { return {k, 0, false, false, false}; }
+Event character(char32_t c) { return {Key::character, c}; }
+Event key(Key k) { return {k, 0}; }
 
-// A control byte without ESC: Ctrl with a letter, except Tab and Enter.
+// A control byte without ESC: Ctrl with a letter (read as the letter),
+// except Tab and Enter.
 Event control_key(unsigned char b) {
     switch (b) {
         case 0x09: return key(Key::tab);
         case 0x0D: return key(Key::enter);
         case 0x7F: return key(Key::backspace);
-        case 0x00: return character(U' ', true);  // Ctrl+Space
+        case 0x00: return character(U' ');  // Ctrl+Space
         default: break;
     }
-    if (b <= 0x1A) return character(U'a' + (b - 1), true);
-    return character(U'4' + (b - 0x1C), true);  // 0x1C-0x1F: Ctrl+4 to Ctrl+7
+    if (b <= 0x1A) return character(U'a' + (b - 1));
+    return character(U'4' + (b - 0x1C));  // 0x1C-0x1F: Ctrl+4 to Ctrl+7
 }
 
 std::size_t utf8_length(unsigned char lead) {
@@ -63,39 +64,20 @@ Event arrow(char final_byte) {
     }
 }
 
-// "1;5" in ESC [ 1 ; 5 A: the second number less one is a bit set of
-// Shift (1), Alt (2) and Ctrl (4).
-void apply_modifiers(Event& event, std::string_view parameters) {
-    auto semicolon = parameters.find(';');
-    if (semicolon == std::string_view::npos) return;
-    int value = 0;
-    for (char c : parameters.substr(semicolon + 1)) {
-        if (c < '0' || c > '9') return;
-        value = std::min(value * 10 + (c - '0'), 1000);
-    }
-    int bits = value - 1;
-    if (bits <= 0) return;
-    event.shift = bits & 1;
-    event.alt = bits & 2;
-    event.ctrl = bits & 4;
-}
-
 // ESC [ parameters intermediates final. Only the arrows mean anything here.
 std::optional<Decoded> decode_csi(std::string_view bytes, bool at_end) {
     std::size_t i = 2;
     while (i < bytes.size() && i < longest_sequence) {
         auto b = static_cast<unsigned char>(bytes[i]);
         if (b >= 0x40 && b <= 0x7E) {
-            Event event = arrow(static_cast<char>(b));
-            if (event.key != Key::unknown) apply_modifiers(event, bytes.substr(2, i - 2));
-            return Decoded{event, i + 1};
+            return Decoded{arrow(static_cast<char>(b)), i + 1};  // modifiers ("1;5") dropped
         }
         if (b < 0x20 || b > 0x7E) return Decoded{key(Key::unknown), i};  // broken off
         ++i;
     }
     if (i >= longest_sequence) return Decoded{key(Key::unknown), i};
     if (!at_end) return std::nullopt;
-    if (bytes.size() == 2) return Decoded{Event{Key::character, U'[', false, true, false}, 2};  // Alt+[
+    if (bytes.size() == 2) return Decoded{character(U'['), 2};  // Alt+[
     return Decoded{key(Key::unknown), bytes.size()};
 }
 
@@ -109,10 +91,9 @@ std::optional<Decoded> decode_escape(std::string_view bytes, bool at_end) {
     if (next == 'O' && bytes.size() >= 3 && bytes[2] >= 0x40 && bytes[2] <= 0x7E)
         return Decoded{arrow(bytes[2]), 3};  // SS3
     if (next == 'O' && bytes.size() == 2 && !at_end) return std::nullopt;
-    if (next == '\x1b') return Decoded{Event{Key::escape, 0, false, true, false}, 2};
-    auto inner = decode_plain(bytes.substr(1), at_end);
+    if (next == '\x1b') return Decoded{key(Key::escape), 2};  // Alt+Esc
+    auto inner = decode_plain(bytes.substr(1), at_end);  // Alt with a key
     if (!inner) return std::nullopt;
-    inner->event.alt = true;
     inner->length += 1;
     return inner;
 }

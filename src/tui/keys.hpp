@@ -12,16 +12,14 @@ namespace qelm::tui {
 enum class Key { character, enter, tab, escape, backspace, up, down, left, right, unknown };
 
 // One key press. The terminal is not asked for an extended keyboard
-// protocol, so it reports presses only, never releases. Ctrl with a letter
-// arrives as that letter with `ctrl` set (Ctrl+J is the character 'j'); an
-// escape sequence nobody binds (function keys, Home, mouse reports) is
-// `unknown`.
+// protocol, so it reports presses only, never releases. No key of the
+// review screen uses a modifier, so none is kept: Ctrl with a letter
+// arrives as that letter (Ctrl+J is the character 'j'), Alt with a key as
+// that key, and a modified arrow as the arrow. An escape sequence nobody
+// binds (function keys, Home, mouse reports) is `unknown`.
 struct Event {
     Key key = Key::unknown;
     char32_t character = 0;
-    bool ctrl = false;
-    bool alt = false;
-    bool shift = false;
     bool operator==(const Event&) const = default;
 };
 

@@ -1,12 +1,12 @@
 #include "tui/review.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <deque>
 #include <exception>
 #include <new>
 #include <optional>
 
+#include "common/os_error.hpp"
 #include "common/output.hpp"
 #include "tui/keys.hpp"
 #include "tui/review_draw.hpp"
@@ -29,7 +29,7 @@ Result<void> set_up(Terminal& terminal) {
 
 // Raw mode off first: if that fails, nothing else is tried. A cursor that
 // cannot be shown again is reported and otherwise ignored.
-Result<bool> tear_down(Terminal& terminal, Result<bool> outcome) {
+Result<Review> tear_down(Terminal& terminal, Result<Review> outcome) {
     if (auto raw = terminal.leave_raw_mode(); !raw) return fail(raw.error());
     if (auto screen = terminal.leave_alternate_screen(); !screen) return fail(screen.error());
     if (auto cursor = terminal.show_cursor(); !cursor) err("Failed to show the cursor: " + cursor.error() + "\n");
@@ -44,15 +44,15 @@ public:
         screen_.resize(size.width, size.height);
     }
 
-    Result<bool> run() {
+    Result<Review> run() {
         for (;;) {
             if (auto drawn = draw(); !drawn) return fail(drawn.error());
             auto event = next_event();
             if (!event) return fail(event.error());
             if (!*event) continue;  // a resize, or input that was no key
             switch (tui::handle_key(cursor_, **event, selected_)) {
-                case tui::KeyEffect::confirm: return true;
-                case tui::KeyEffect::cancel: return false;
+                case tui::KeyEffect::confirm: return Review::confirmed;
+                case tui::KeyEffect::cancel: return Review::cancelled;
                 case tui::KeyEffect::none: break;
             }
         }
@@ -73,7 +73,7 @@ private:
         if (queued_.empty()) {
             auto wake = terminal_.wait();
             if (!wake) return fail(wake.error());
-            if (*wake == tui::Wake::interrupted) return fail(std::strerror(EINTR));
+            if (*wake == tui::Wake::interrupted) return os_error(EINTR);
             if (*wake == tui::Wake::resumed)
                 if (auto resumed = terminal_.resume(); !resumed) return fail(resumed.error());
             if (*wake == tui::Wake::resize || *wake == tui::Wake::resumed) {
@@ -113,14 +113,14 @@ private:
 
 // The flags live in a compact copy while the screen runs and go back into
 // the records however the loop ends.
-Result<bool> run_loop(Terminal& terminal, std::vector<Change>& changes) {
+Result<Review> run_loop(Terminal& terminal, std::vector<Change>& changes) {
     tui::Selection selected;
-    Result<bool> outcome;
+    Result<Review> outcome;
     try {
         selected = tui::selection_of(changes);
         outcome = ReviewLoop(terminal, changes, selected).run();
     } catch (const std::bad_alloc&) {
-        outcome = fail(std::strerror(ENOMEM));
+        outcome = os_error(ENOMEM);
     } catch (const std::exception& e) {
         outcome = fail(e.what());
     }
@@ -130,8 +130,8 @@ Result<bool> run_loop(Terminal& terminal, std::vector<Change>& changes) {
 
 }  // namespace
 
-Result<bool> review_changes(std::vector<Change>& changes) {
-    if (changes.empty()) return true;
+Result<Review> review_changes(std::vector<Change>& changes) {
+    if (changes.empty()) return Review::confirmed;
     flush_out();
     Terminal terminal;
     if (auto ready = set_up(terminal); !ready) {

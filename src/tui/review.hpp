@@ -8,8 +8,11 @@
 
 namespace qelm {
 
-// True when the user confirmed, false when cancelled, or the terminal's
-// operating-system error text. Only `selected` flags are changed.
-Result<bool> review_changes(std::vector<Change>& changes);
+// How the user ended the review.
+enum class Review { confirmed, cancelled };
+
+// The user's answer, or the terminal's operating-system error text. Only
+// `selected` flags are changed. An empty list is confirmed at once.
+Result<Review> review_changes(std::vector<Change>& changes);
 
 }  // namespace qelm

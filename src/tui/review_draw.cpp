@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "tui/review_parts.hpp"
+#include "tui/review_layout.hpp"
+#include "tui/review_list.hpp"
+#include "tui/review_preview.hpp"
 
 namespace qelm::tui {
 namespace {

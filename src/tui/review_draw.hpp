@@ -24,19 +24,6 @@ using Selection = std::vector<bool>;
 // The flags the records hold now.
 Selection selection_of(const std::vector<Change>& changes);
 
-struct ReviewLayout {
-    Rect list;
-    Rect preview;
-    Rect help;
-};
-
-// Splits the screen top to bottom: the list takes what the others leave but
-// at least 5 rows, the preview 10 rows, the help 1 row. On fewer than 16
-// rows the preview gives up rows first, down to its two borders, then the
-// help row goes, then the preview's borders; below 5 rows the list's box
-// is simply cut off at the bottom of the screen.
-ReviewLayout review_layout(int width, int height);
-
 // Draws the whole frame (clearing what was there), moving the cursor's
 // offset the least that shows the cursor row. `selected` holds one flag
 // per change.

@@ -1,6 +1,6 @@
-#include <algorithm>
+#include "tui/review_layout.hpp"
 
-#include "tui/review_draw.hpp"
+#include <algorithm>
 
 namespace qelm::tui {
 

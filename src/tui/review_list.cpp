@@ -1,9 +1,11 @@
+#include "tui/review_list.hpp"
+
 #include <algorithm>
 #include <string>
 
+#include "common/path_below.hpp"
 #include "common/text.hpp"
 #include "tui/box.hpp"
-#include "tui/review_parts.hpp"
 
 namespace qelm::tui {
 namespace {
@@ -11,20 +13,6 @@ namespace {
 constexpr std::string_view list_title = " Changes (space: toggle, a: all, n: none) ";
 constexpr Style blue_bold{Color::blue, true, false};
 constexpr Style magenta_bold{Color::magenta, true, false};
-
-// The part of `file` below `cwd`, compared component by component; empty
-// when `file` does not lie under it.
-std::filesystem::path below(const std::filesystem::path& file, const std::filesystem::path& cwd) {
-    auto f = file.begin();
-    for (const auto& part : cwd) {
-        if (part.empty()) continue;  // a trailing separator
-        if (f == file.end() || *f != part) return {};
-        ++f;
-    }
-    std::filesystem::path rest;
-    for (; f != file.end(); ++f) rest /= *f;
-    return rest;
-}
 
 void keep_in_view(Cursor& cursor, std::size_t rows) {
     if (cursor.index < cursor.offset) cursor.offset = cursor.index;
@@ -50,10 +38,8 @@ void draw_row(Screen& screen, Rect row, const Change& change, bool selected, boo
 
 PathText displayed_path(const std::filesystem::path& file, const std::optional<std::filesystem::path>& cwd) {
     std::filesystem::path shown = file;
-    if (cwd) {
-        std::filesystem::path rest = below(file, *cwd);
-        if (!rest.empty()) shown = rest;
-    }
+    if (cwd)
+        if (auto rest = path_below(file, *cwd); rest && !rest->empty()) shown = std::move(*rest);
     return {to_valid_utf8(shown.parent_path().native()), to_valid_utf8(shown.filename().native())};
 }
 

@@ -1,7 +1,8 @@
+#include "tui/review_preview.hpp"
+
 #include <string>
 
 #include "tui/box.hpp"
-#include "tui/review_parts.hpp"
 #include "tui/wrap.hpp"
 
 namespace qelm::tui {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/os_error.hpp"
+
 namespace qelm::tui {
 namespace {
 
@@ -127,8 +129,6 @@ struct sigaction action_for(void (*handler)(int)) {
     return action;
 }
 
-std::string error_text() { return std::strerror(errno); }
-
 // An ignored signal stays ignored (a job started without job control).
 bool ignored(const struct sigaction& action) {
     return action.sa_handler == SIG_IGN && !(action.sa_flags & SA_SIGINFO);
@@ -142,21 +142,21 @@ Result<void> install_signal_handlers(int wake_fd) {
     state.resumed = 0;
     state.wake_fd = wake_fd;
     struct sigaction resize = action_for(on_resize);
-    if (::sigaction(SIGWINCH, &resize, &state.previous_winch) != 0) return fail(error_text());
+    if (::sigaction(SIGWINCH, &resize, &state.previous_winch) != 0) return os_error();
     state.winch_replaced = true;
     struct sigaction ending = action_for(on_ending_signal);
     for (std::size_t i = 0; i < ending_count; ++i) {
         struct sigaction current {};
-        if (::sigaction(ending_signals[i], nullptr, &current) != 0) return fail(error_text());
+        if (::sigaction(ending_signals[i], nullptr, &current) != 0) return os_error();
         if (ignored(current)) continue;
         state.previous[i] = current;
-        if (::sigaction(ending_signals[i], &ending, nullptr) != 0) return fail(error_text());
+        if (::sigaction(ending_signals[i], &ending, nullptr) != 0) return os_error();
         state.replaced[i] = true;
     }
-    if (::sigaction(SIGTSTP, nullptr, &state.previous_stop) != 0) return fail(error_text());
+    if (::sigaction(SIGTSTP, nullptr, &state.previous_stop) != 0) return os_error();
     if (ignored(state.previous_stop)) return {};
     state.stop_action = action_for(on_stop);
-    if (::sigaction(SIGTSTP, &state.stop_action, nullptr) != 0) return fail(error_text());
+    if (::sigaction(SIGTSTP, &state.stop_action, nullptr) != 0) return os_error();
     state.stop_replaced = true;
     return {};
 }

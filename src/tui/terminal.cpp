@@ -6,14 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "common/os_error.hpp"
 #include "tui/signals.hpp"
 
 namespace qelm::tui {
 namespace {
-
-std::unexpected<std::string> os_error(int code = errno) { return fail(std::strerror(code)); }
 
 termios raw_from(termios mode) {
     mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -29,17 +27,15 @@ termios raw_from(termios mode) {
 
 Terminal::~Terminal() {
     if (handlers_) remove_signal_handlers();
-    if (wake_read_ >= 0) ::close(wake_read_);
-    if (wake_write_ >= 0) ::close(wake_write_);
 }
 
 Result<void> Terminal::open() {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return os_error();
-    wake_read_ = fds[0];
-    wake_write_ = fds[1];
+    wake_read_.reset(fds[0]);
+    wake_write_.reset(fds[1]);
     handlers_ = true;
-    return install_signal_handlers(wake_write_);
+    return install_signal_handlers(wake_write_.get());
 }
 
 Result<void> Terminal::enter_raw_mode() {
@@ -136,14 +132,14 @@ Result<Wake> Terminal::wait() {
         if (interrupting_signal() != 0) return Wake::interrupted;
         if (take_resume()) return Wake::resumed;
         if (take_resize()) return Wake::resize;
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read_, POLLIN, 0}};
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read_.get(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
             return os_error();
         }
         if (fds[1].revents != 0) {
             char drain[64];
-            while (::read(wake_read_, drain, sizeof drain) > 0) {}
+            while (::read(wake_read_.get(), drain, sizeof drain) > 0) {}
             continue;  // the flags say why
         }
         // Also on hang-up or error: the read reports it.

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/descriptor.hpp"
 #include "common/result.hpp"
 
 namespace qelm::tui {
@@ -23,7 +24,7 @@ enum class Wake { input, resize, interrupted, resumed };
 // with write(2). Every mode change records its undo as it is made, so the
 // undo steps (and restore_quietly) reverse exactly what was done, and the
 // signal handlers can undo it too if the process is ended meanwhile.
-// Errors are the operating system's descriptions (strerror).
+// Errors are the operating system's descriptions (os_error_text).
 class Terminal {
 public:
     Terminal() = default;
@@ -75,8 +76,8 @@ private:
     bool alternate_ = false;
     bool cursor_hidden_ = false;
     bool handlers_ = false;
-    int wake_read_ = -1;
-    int wake_write_ = -1;
+    FileDescriptor wake_read_;   // closed after the handlers are removed
+    FileDescriptor wake_write_;
 };
 
 }  // namespace qelm::tui

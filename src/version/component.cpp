@@ -56,4 +56,15 @@ std::string_view strip_epoch_and_local(std::string_view text) {
     return text.substr(0, text.find('+'));
 }
 
+Result<void> check_major_minor_patch(std::string_view text, std::string_view name,
+                                     std::string_view wording) {
+    auto pieces = split_at_dots(text);
+    if (pieces.size() != 3)
+        return fail("Invalid " + std::string(name) + ": " + std::string(text) +
+                    ". Expected format: major.minor.patch");
+    if (auto numbers = read_release_numbers(pieces, wording); !numbers)
+        return fail(numbers.error());
+    return {};
+}
+
 }  // namespace qelm

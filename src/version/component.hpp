@@ -55,4 +55,12 @@ std::string_view strip_epoch_and_local(std::string_view text);
 Result<std::array<std::uint32_t, 3>> read_release_numbers(
     std::span<const std::string_view> pieces, std::string_view wording);
 
+// Exactly three "."-separated component numbers. Fails with
+// "Invalid {name}: {text}. Expected format: major.minor.patch" for another
+// number of pieces, else "Invalid {label}{wording}{piece}" for the first bad one.
+Result<void> check_major_minor_patch(std::string_view text, std::string_view name,
+                                     std::string_view wording);
+
+inline constexpr std::string_view empty_version_message = "Version string cannot be empty";
+
 }  // namespace qelm

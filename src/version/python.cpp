@@ -1,10 +1,11 @@
 // Flavour `python`: [epoch!]release[pre-release][.post][.dev][+local], checked
 // on the lower-cased text; every message quotes the lower-cased text.
+#include "version/python.hpp"
+
 #include <algorithm>
 
 #include "common/text.hpp"
 #include "version/component.hpp"
-#include "version/flavours.hpp"
 #include "version/marker.hpp"
 
 namespace qelm {

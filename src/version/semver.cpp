@@ -1,9 +1,10 @@
 // Flavour `semver`: major.minor.patch, then an optional "-" pre-release and an
 // optional "+" build metadata. Letters of either case; nothing is lower-cased.
+#include "version/semver.hpp"
+
 #include <optional>
 
 #include "version/component.hpp"
-#include "version/flavours.hpp"
 
 namespace qelm {
 namespace {

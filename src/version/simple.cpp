@@ -1,5 +1,7 @@
 // Flavour `simple`: exactly three component numbers.
-#include "version/flavours.hpp"
+#include "version/simple.hpp"
+
+#include "version/component.hpp"
 
 namespace qelm {
 

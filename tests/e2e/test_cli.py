@@ -64,6 +64,10 @@ def test_no_words_show_help_on_stderr_status_2(qelm, tmp_path):
         (["bump", "-x"], b"error: unexpected argument '-x' found"),
         (["current", "--version"], b"error: unexpected argument '--version' found"),
         (["bump", "--yes=1"], b"error: unexpected value '1' for '--yes' found; no more were expected"),
+        (["-V=1"], b"error: unexpected value '1' for '-V' found; no more were expected"),
+        (["-h=1"], b"error: unexpected value '1' for '-h' found; no more were expected"),
+        (["bump", "-h=1"], b"error: unexpected value '1' for '-h' found; no more were expected"),
+        (["current", "-h=1"], b"error: unexpected value '1' for '-h' found; no more were expected"),
         (["bump", "a", "b"], b"error: unexpected argument 'b' found"),
     ],
 )

@@ -268,7 +268,7 @@ def test_path_holding_a_nul_is_not_found(qelm, project):
     project.write("qelm.toml", config("a.txt\\u0000junk"))
     project.write("a.txt", "1.0.0\n")
     result = qelm("bump", "--yes", cwd=project.path)
-    error = "Error: File not found: " + shown("a.txt\0junk") + "\n"
+    error = "Error: File not found: " + shown("a.txt\ufffdjunk") + "\n"
     assert outcome(result) == (1, b"", error.encode())
     assert project.read("a.txt") == "1.0.0\n"
 

@@ -16,17 +16,18 @@
 #include <string>
 #include <vector>
 
-#include "file_fixture.hpp"
 #include "support/namespaces.hpp"
+#include "support/files.hpp"
+#include "support/process.hpp"
 
 namespace qelm {
 namespace {
 
 namespace fs = std::filesystem;
-using bump_test::capture_stdout;
-using bump_test::Project;
-using bump_test::read_file;
-using bump_test::write_file;
+using support::capture_output;
+using support::Project;
+using support::read_file;
+using support::write_file;
 
 Change change_of(const fs::path& file, std::size_t index, std::string new_line,
                  bool selected = true) {
@@ -42,10 +43,10 @@ Change change_of(const fs::path& file, std::size_t index, std::string new_line,
 template <class Apply>
 std::string run(Apply apply) {
     std::string outcome;
-    std::string printed = capture_stdout([&] {
+    std::string printed = capture_output([&] {
         auto result = apply();
         outcome = result ? "ok" : result.error();
-    });
+    }).out;
     return printed + outcome;
 }
 
@@ -238,7 +239,7 @@ TEST(AtomicWrite, UnwritableDirectoryLeavesTheFile) {
     write_file(project / "ro/f.txt", "v 1.2.3\n");
     make_read_only(project / "ro");
     // Root may write anywhere, so the write runs in a child without it.
-    std::string outcome = bump_test::in_child(bump_test::drop_root, [&] {
+    std::string outcome = support::in_child(support::drop_root, [&] {
         return run([&] { return apply_change(change_of(project / "ro/f.txt", 0, "v 1.2.4")); });
     });
     EXPECT_EQ(outcome, "Failed to write \x1b[1;34mro/\x1b[35mf.txt\x1b[0m: Permission denied");
@@ -252,7 +253,7 @@ TEST(AtomicWrite, WritableFileInUnwritableDirectoryIsRewrittenInPlace) {
     fs::permissions(project / "ro/f.txt", fs::perms::all & ~fs::perms::owner_exec &
                                               ~fs::perms::group_exec & ~fs::perms::others_exec);
     make_read_only(project / "ro");
-    std::string outcome = bump_test::in_child(bump_test::drop_root, [&] {
+    std::string outcome = support::in_child(support::drop_root, [&] {
         return run([&] { return apply_change(change_of(project / "ro/f.txt", 0, "v 1.2.4")); });
     });
     EXPECT_EQ(outcome, "  Updated \x1b[1;34mro/\x1b[35mf.txt\x1b[0m:1\nok");
@@ -296,8 +297,8 @@ TEST(AtomicWrite, FileOnAnotherFileSystem) {
     Project project;
     fs::create_directory(project / "mnt");
     fs::create_symlink("mnt/real.txt", project / "link.txt");
-    std::string outcome = bump_test::in_child([] {}, [&]() -> std::string {
-        if (std::string failed = test_support::enter_private_namespaces(); !failed.empty())
+    std::string outcome = support::in_child([] {}, [&]() -> std::string {
+        if (std::string failed = support::enter_private_namespaces(); !failed.empty())
             return failed;
         if (::mount("qelm-test", (project / "mnt").c_str(), "tmpfs", 0, "size=1m") != 0)
             return std::string("mount: ") + std::strerror(errno);
@@ -336,7 +337,7 @@ TEST(AtomicWrite, FailedWriteLeavesTheFile) {
         struct rlimit limit {1024, 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     };
-    std::string outcome = bump_test::in_child(limit_size, [&] {
+    std::string outcome = support::in_child(limit_size, [&] {
         return run([&] { return apply_change(change_of(project / "f.txt", 0, "v 1.2.4")); });
     });
     EXPECT_EQ(outcome, "Failed to write \x1b[1;35mf.txt\x1b[0m: File too large");

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "file_fixture.hpp"
+#include "support/files.hpp"
+#include "support/process.hpp"
 
 namespace qelm {
 namespace {
@@ -18,8 +19,8 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
-using bump_test::Project;
-using bump_test::write_file;
+using support::Project;
+using support::write_file;
 
 using Texts = std::vector<std::string>;
 
@@ -180,7 +181,7 @@ TEST(CollectChangesErrors, MissingFiles) {
     // The system would see only "a.txt", which exists.
     write_file(project / "a.txt", "1.2.3\n");
     EXPECT_EQ(collect_error(config_with({{"a.txt" + std::string(1, '\0') + "junk", {}}}), project.root()),
-              "File not found: \x1b[1;35ma.txt" + std::string(1, '\0') + "junk\x1b[0m");
+              "File not found: \x1b[1;35ma.txt\xEF\xBF\xBDjunk\x1b[0m");
 }
 
 TEST(CollectChangesErrors, UnreadableFiles) {
@@ -205,7 +206,7 @@ TEST(CollectChangesErrors, FileWithoutPermission) {
     write_file(project / "secret.txt", "1.2.3\n");
     fs::permissions(project / "secret.txt", fs::perms::none);
     // Root reads anything, so the collection runs in a child without it.
-    std::string error = bump_test::in_child(bump_test::drop_root, [&] {
+    std::string error = support::in_child(support::drop_root, [&] {
         return collect_error(config_with({{"secret.txt", {}}}), project.root());
     });
     EXPECT_EQ(error,

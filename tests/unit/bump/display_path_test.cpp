@@ -4,18 +4,19 @@
 #include <cerrno>
 #include <cstring>
 
-#include "bump/collect.hpp"
+#include "bump/display_path.hpp"
 #include "config/discovery.hpp"
-#include "file_fixture.hpp"
 #include "support/namespaces.hpp"
+#include "support/files.hpp"
+#include "support/process.hpp"
 
 namespace qelm {
 namespace {
 
 namespace fs = std::filesystem;
-using bump_test::InDirectory;
-using bump_test::Project;
-using bump_test::TempDir;
+using support::CwdGuard;
+using support::Project;
+using support::TempDir;
 
 TEST(DisplayPath, RelativeToTheProjectRoot) {
     Project project;
@@ -39,14 +40,14 @@ TEST(DisplayPath, OutsideTheRootUnchanged) {
 TEST(DisplayPath, FollowsTheCurrentDirectory) {
     TempDir outer;
     fs::create_directories(outer / "inner/.git");
-    bump_test::write_file(outer / "qelm.toml", "");
+    support::write_file(outer / "qelm.toml", "");
     fs::path file = outer / "inner/v.txt";
     {
-        InDirectory cwd(outer / "inner");
+        CwdGuard cwd(outer / "inner");
         EXPECT_EQ(display_path(file), "\x1b[1;35mv.txt\x1b[0m");
     }
     {
-        InDirectory cwd(outer.path());  // no .git here: the qelm.toml fixes the root
+        CwdGuard cwd(outer.path());  // no .git here: the qelm.toml fixes the root
         EXPECT_EQ(display_path(file), "\x1b[1;34minner/\x1b[35mv.txt\x1b[0m");
     }
 }
@@ -56,8 +57,8 @@ TEST(DisplayPath, FollowsTheCurrentDirectory) {
 TEST(DisplayPath, WithoutAnyRoot) {
     TempDir bare;
     fs::create_directory(bare / "sub");
-    std::string shown = bump_test::in_child([] {}, [&]() -> std::string {
-        if (std::string failed = test_support::enter_private_namespaces(); !failed.empty())
+    std::string shown = support::in_child([] {}, [&]() -> std::string {
+        if (std::string failed = support::enter_private_namespaces(); !failed.empty())
             return failed;
         if (::chroot(bare.path().c_str()) != 0 || ::chdir("/sub") != 0)
             return std::string("chroot: ") + std::strerror(errno);

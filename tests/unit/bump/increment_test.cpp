@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "support/rows.hpp"
+
 namespace qelm {
 namespace {
 
@@ -100,7 +102,7 @@ const WorkedRow worked_rows[] = {
       "1.2.3.dev1"}},
 };
 INSTANTIATE_TEST_SUITE_P(Worked, BumpWorkedTable, ::testing::ValuesIn(worked_rows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::row_name<WorkedRow>);
 
 // Further cases: one current version and one target each.
 struct Row {
@@ -120,7 +122,6 @@ TEST_P(BumpVersion, GivesNewVersionOrError) {
     EXPECT_EQ(result.has_value() ? *result : result.error(), row.expected);
 }
 
-std::string row_name(const ::testing::TestParamInfo<Row>& info) { return info.param.name; }
 
 const Row edge_rows[] = {
     {"leading_v", "v1.2.3", "patch", "Invalid major version: v1"},
@@ -155,7 +156,7 @@ const Row edge_rows[] = {
     {"fullwidth_digit", "\xEF\xBC\x91.2.3", "patch", "Invalid major version: \xEF\xBC\x91"},
     {"kelvin_sign_after_hyphen_dropped", "1.2.3-\xE2\x84\xAA", "patch", "1.2.4"},
 };
-INSTANTIATE_TEST_SUITE_P(Edges, BumpVersion, ::testing::ValuesIn(edge_rows), row_name);
+INSTANTIATE_TEST_SUITE_P(Edges, BumpVersion, ::testing::ValuesIn(edge_rows), support::row_name<Row>);
 
 const Row explicit_rows[] = {
     {"version", "1.2.3", "2.0.0", "2.0.0"},
@@ -166,7 +167,7 @@ const Row explicit_rows[] = {
     {"current_not_looked_at", "not a version", "3.0.0rc1", "3.0.0rc1"},
     {"bytes_kept", "1.2.3", "V2\xFF", "V2\xFF"},
 };
-INSTANTIATE_TEST_SUITE_P(Explicit, BumpVersion, ::testing::ValuesIn(explicit_rows), row_name);
+INSTANTIATE_TEST_SUITE_P(Explicit, BumpVersion, ::testing::ValuesIn(explicit_rows), support::row_name<Row>);
 
 // Incrementing a number that is already the largest is refused; only the
 // number being incremented matters.
@@ -198,7 +199,7 @@ const Row largest_rows[] = {
     {"pre_release_with_largest_patch", "4294967295.4294967295.4294967295", "alpha",
      "4294967295.4294967295.4294967295a1"},
 };
-INSTANTIATE_TEST_SUITE_P(Largest, BumpVersion, ::testing::ValuesIn(largest_rows), row_name);
+INSTANTIATE_TEST_SUITE_P(Largest, BumpVersion, ::testing::ValuesIn(largest_rows), support::row_name<Row>);
 
 }  // namespace
 }  // namespace qelm

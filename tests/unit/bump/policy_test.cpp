@@ -6,6 +6,8 @@
 
 #include "bump/increment.hpp"
 
+#include "support/rows.hpp"
+
 namespace qelm {
 namespace {
 
@@ -56,7 +58,7 @@ const Row rows[] = {
      "Invalid release version: v1.0"},
 };
 INSTANTIATE_TEST_SUITE_P(Policy, ValidateOrCast, ::testing::ValuesIn(rows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::row_name<Row>);
 
 TEST(ValidateOrCast, FileShownAsConfigured) {
     for (std::string src : {"./a/../VERSION", "/abs/path/v.txt", "d\xC3\xA9j\xC3\xA0/v.txt"}) {

@@ -4,7 +4,7 @@
 
 #include "bump/increment.hpp"
 #include "bump/policy.hpp"
-#include "version/random_text.hpp"
+#include "support/random_text.hpp"
 #include "version/validate.hpp"
 
 namespace qelm {
@@ -14,7 +14,7 @@ constexpr std::string_view components[] = {"major", "minor", "patch", "release",
                                            "beta",  "rc",    "post",  "dev"};
 
 TEST(BumpRobustness, ComponentTargetsGiveErrorOrValidVersion) {
-    for (const std::string& text : testing::random_texts()) {
+    for (const std::string& text : support::random_texts()) {
         bool simple = validate_version(text, FileKind::simple).has_value();
         for (std::string_view target : components) {
             auto next = bump_version(text, target);
@@ -35,7 +35,7 @@ TEST(BumpRobustness, ComponentTargetsGiveErrorOrValidVersion) {
 }
 
 TEST(BumpRobustness, ValidateOrCastResultIsValidForTheFile) {
-    for (const std::string& text : testing::random_texts()) {
+    for (const std::string& text : support::random_texts()) {
         for (FileKind kind : {FileKind::any, FileKind::simple, FileKind::python, FileKind::semver}) {
             for (OnInvalidVersion policy : {OnInvalidVersion::error, OnInvalidVersion::cast}) {
                 auto used = validate_or_cast(text, kind, policy, "f");
@@ -50,7 +50,7 @@ TEST(BumpRobustness, ValidateOrCastResultIsValidForTheFile) {
 }
 
 TEST(BumpRobustness, LongRuns) {
-    for (const std::string& text : testing::long_runs()) {
+    for (const std::string& text : support::long_runs()) {
         (void)bump_version(text, "dev");
         (void)validate_or_cast(text, FileKind::semver, OnInvalidVersion::cast, "f");
     }

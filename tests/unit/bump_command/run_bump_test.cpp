@@ -13,12 +13,12 @@
 
 #include <string>
 
-#include "git/support.hpp"
+#include "support/git_sandbox.hpp"
 
 namespace qelm {
 namespace {
 
-using namespace qelm::testing;
+using namespace qelm::support;
 
 const std::string commit_line = "Running: git commit -m Bump version from 1.0.0 to 1.0.1\n";
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/rows.hpp"
+
 namespace qelm {
 namespace {
 
@@ -31,7 +33,6 @@ TEST_P(CastVersion, GivesTextOrMessage) {
         EXPECT_EQ(result.has_value() ? *result : "(error: " + result.error() + ")", row.expected);
 }
 
-std::string row_name(const ::testing::TestParamInfo<Row>& info) { return info.param.name; }
 
 const Row semver_rows[] = {
     {"a", semver, "1.0.0a1", "1.0.0-alpha.1"},
@@ -93,7 +94,7 @@ const Row semver_rows[] = {
     {"fullwidth_digit", semver, "\xEF\xBC\x91.0",
      "Cannot cast '\xEF\xBC\x91.0' to semver: invalid part '\xEF\xBC\x91'", true},
 };
-INSTANTIATE_TEST_SUITE_P(Semver, CastVersion, ::testing::ValuesIn(semver_rows), row_name);
+INSTANTIATE_TEST_SUITE_P(Semver, CastVersion, ::testing::ValuesIn(semver_rows), support::row_name<Row>);
 
 const Row simple_rows[] = {
     {"pre_release_dropped", simple, "1.0.0a1", "1.0.0"},
@@ -112,7 +113,7 @@ const Row simple_rows[] = {
     {"trailing_space", simple, "1.2.3 ",
      "Cannot cast '1.2.3 ' to simple version: invalid part '3 '", true},
 };
-INSTANTIATE_TEST_SUITE_P(Simple, CastVersion, ::testing::ValuesIn(simple_rows), row_name);
+INSTANTIATE_TEST_SUITE_P(Simple, CastVersion, ::testing::ValuesIn(simple_rows), support::row_name<Row>);
 
 TEST(CastVersion, AnyAndPythonReturnTheTextUnchanged) {
     for (std::string text : {"", "1.0", "not a version", "V1.0.0RC1", "\xFF\xC4\xB0"}) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cast/cast.hpp"
-#include "version/random_text.hpp"
+#include "support/random_text.hpp"
 #include "version/validate.hpp"
 
 namespace qelm {
@@ -27,11 +27,11 @@ void check_cast(const std::string& text) {
 }
 
 TEST(CastRobustness, RandomTexts) {
-    for (const std::string& text : testing::random_texts()) check_cast(text);
+    for (const std::string& text : support::random_texts()) check_cast(text);
 }
 
 TEST(CastRobustness, LongRuns) {
-    for (const std::string& text : testing::long_runs()) check_cast(text);
+    for (const std::string& text : support::long_runs()) check_cast(text);
 
     const std::string digits(100000, '1');
     EXPECT_EQ(cast_version("1.2rc" + digits, FileKind::semver).value_or("?"), "1.2.0-rc." + digits);

@@ -1,4 +1,5 @@
 #include "config/discovery.hpp"
+#include "config/load.hpp"
 
 #include <grp.h>
 #include <sched.h>
@@ -14,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.hpp"
 #include "support/namespaces.hpp"
-#include "temp_tree.hpp"
 
 namespace qelm {
 namespace {
@@ -28,8 +29,22 @@ enum class Rights { kept, dropped };
 // the upward searches stop at the tree's top, wherever the temporary
 // directory is and whatever lies above it. A child that cannot enter its tree
 // fails the test.
-class Discovery : public testing::TempTree {
+class Discovery : public ::testing::Test {
 protected:
+    // The tree, by the path the running process sees it at: its temporary
+    // directory, then "/" in the child.
+    const fs::path& root() const { return root_; }
+    fs::path write(const fs::path& relative, std::string_view text) {
+        fs::path path = root_ / relative;
+        support::write_file(path, text);
+        return path;
+    }
+    fs::path mkdir(const fs::path& relative) {
+        fs::create_directories(root_ / relative);
+        return root_ / relative;
+    }
+    void enter(const fs::path& relative) { fs::current_path(mkdir(relative)); }
+
     void in_tree(const std::function<void()>& body, Rights rights = Rights::kept) {
         std::fflush(stdout);
         pid_t pid = ::fork();
@@ -54,7 +69,7 @@ protected:
 private:
     [[noreturn]] void run_child(const std::function<void()>& body, Rights rights) {
         const bool root_user = ::geteuid() == 0;
-        std::string failed = test_support::enter_private_namespaces();
+        std::string failed = support::enter_private_namespaces();
         // Any other user sheds its rights in a further user namespace, where
         // it owns no file; that must come before the root directory changes.
         if (failed.empty() && rights == Rights::dropped && !root_user &&
@@ -67,7 +82,7 @@ private:
             std::fprintf(stderr, "%s\n", failed.c_str());
             ::_exit(2);
         }
-        rebase("/");
+        root_ = "/";
         body();
         std::fflush(stdout);
         ::_exit(::testing::Test::HasFailure() ? 1 : 0);
@@ -80,6 +95,9 @@ private:
             return std::string("dropping root: ") + std::strerror(errno);
         return {};
     }
+
+    support::TempDir tree_{support::Enter::yes};
+    fs::path root_ = tree_.path();
 };
 
 TEST_F(Discovery, NothingFound) {

@@ -4,12 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_tree.hpp"
+#include "support/files.hpp"
 
 namespace qelm {
 namespace {
 
-using Lock = testing::TempTree;
+namespace fs = std::filesystem;
+
+class Lock : public ::testing::Test {
+protected:
+    support::TempDir tree{support::Enter::yes};
+    fs::path write(const fs::path& relative, std::string_view text) { return tree.write(relative, text); }
+    void enter(const fs::path& relative) { tree.enter(relative); }
+    const fs::path& root() const { return tree.path(); }
+};
 
 constexpr std::string_view qelm_toml = "current-version = \"1.0.0\"\n";
 

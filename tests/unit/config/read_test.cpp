@@ -1,4 +1,4 @@
-#include "config/read.hpp"
+#include "config/read_toml.hpp"
 
 #include <functional>
 #include <optional>
@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "config/manifest.hpp"
+#include "config/read_json.hpp"
 
 namespace qelm {
 namespace {

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/file_read.hpp"
-#include "config/read_toml.hpp"
+#include "config/parse_toml.hpp"
 
 namespace qelm {
 namespace {

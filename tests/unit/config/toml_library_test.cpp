@@ -3,7 +3,7 @@
 // reports "unreachable" as an error).
 #include <gtest/gtest.h>
 
-#include "config/read.hpp"
+#include "config/read_toml.hpp"
 
 namespace qelm {
 namespace {

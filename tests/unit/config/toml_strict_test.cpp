@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/read_toml.hpp"
+#include "config/parse_toml.hpp"
 
 namespace qelm {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "support.hpp"
+#include "support/git_sandbox.hpp"
 
 namespace qelm {
 namespace {
 
-using namespace qelm::testing;
+using namespace qelm::support;
 using enum ActionConfig;
 
 GitConfig with_actions(std::vector<ActionConfig> actions) {
@@ -339,8 +339,8 @@ TEST(RunGitActions, NamesBeginningWithDashOrPlusAreRefused) {
 
 TEST(RunGitActions, GitMissingFromPath) {
     TempDir tmp;
-    ScopedEnv path("PATH", tmp.path().string());
-    ScopedCwd cwd(tmp.path());
+    EnvGuard path("PATH", tmp.path().string());
+    CwdGuard cwd(tmp.path());
     auto [result, echo] = run_actions(with_actions({add_all, commit, tag}), false);
     EXPECT_EQ(echo, "Running: git add --all\n");
     ASSERT_FALSE(result);

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "support.hpp"
+#include "support/git_sandbox.hpp"
 
 namespace qelm {
 namespace {
 
-using namespace qelm::testing;
+using namespace qelm::support;
 
 const std::string not_installed = "pre-commit/prek is not installed but run-pre-commit is enabled";
 
@@ -48,15 +48,14 @@ std::size_t count(const std::string& text, const std::string& needle) {
 
 fs::path pre_commit_dir() {
     if (const char* dir = std::getenv("QELM_TEST_PRE_COMMIT_DIR")) return dir;
-    return fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / ".venv" /
-           "bin";
+    return fs::path(QELM_SOURCE_DIR) / ".venv" / "bin";
 }
 
 class RealPreCommitTest : public ::testing::Test {
 protected:
     GitSandbox box;
     fs::path runs = box.tmp.path() / "runs";
-    std::optional<ScopedEnv> path_env;
+    std::optional<EnvGuard> path_env;
 
     void SetUp() override {
         fs::path dir = pre_commit_dir();
@@ -167,7 +166,7 @@ protected:
     fs::path hook = box.work / ".git" / "hooks" / "pre-commit";
     fs::path prek_log = box.tmp.path() / "prek.log";
     fs::path pre_commit_log = box.tmp.path() / "pre-commit.log";
-    std::optional<ScopedEnv> path_env;
+    std::optional<EnvGuard> path_env;
 
     void SetUp() override { path_env.emplace("PATH", box.bin.string()); }
 };
@@ -280,8 +279,8 @@ TEST(HooksNotInstalled, NoRepositoryOrGitFile) {
         write_recorder(tmp.path() / "pre-commit", log);
         if (git_file) write_file(tmp.path() / ".git", "gitdir: /nowhere\n");
         fs::create_directories(tmp.path() / "sub");
-        ScopedEnv path("PATH", tmp.path().string());
-        ScopedCwd cwd(tmp.path() / "sub");
+        EnvGuard path("PATH", tmp.path().string());
+        CwdGuard cwd(tmp.path() / "sub");
 
         HookRun enabled = run_hooks(RunPreCommit::enabled);
         ASSERT_FALSE(enabled.result);

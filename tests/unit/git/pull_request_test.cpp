@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "git/actions.hpp"
-#include "support.hpp"
+#include "git/pull_request.hpp"
+#include "support/git_sandbox.hpp"
 
 namespace qelm {
 namespace {
 
-using namespace qelm::testing;
+using namespace qelm::support;
 
 class PullRequestTest : public StandInTest {
 protected:

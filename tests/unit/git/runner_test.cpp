@@ -9,12 +9,12 @@
 
 #include "common/interrupt.hpp"
 #include "common/output.hpp"
-#include "support.hpp"
+#include "support/git_sandbox.hpp"
 
 namespace qelm {
 namespace {
 
-using namespace qelm::testing;
+using namespace qelm::support;
 
 using RunnerTest = StandInTest;
 
@@ -119,7 +119,7 @@ TEST_F(RunnerTest, GitErrorTexts) {
 }
 
 TEST_F(RunnerTest, GitMissingFromPathEchoesFirst) {
-    ScopedEnv empty_path("PATH", bin.string());
+    EnvGuard empty_path("PATH", bin.string());
     OutputCapture capture;
     Result<void> result = run_git({"add", "--all"});
     EXPECT_EQ(capture.finish().out, "Running: git add --all\n");

@@ -123,6 +123,35 @@ TEST(CommandLine, ParseErrorsNameTheProblemShowUsageAndHint) {
     }
 }
 
+// A switch takes no value, whichever spelling it is given in and whichever
+// command it belongs to; help and version are no exception.
+TEST(CommandLine, AValueGivenToASwitchIsAParseError) {
+    struct Case { const char* name; Args args; std::string option; std::string usage; };
+    const Case cases[] = {
+        {"short_version", {"qelm", "-V=1"}, "-V", "qelm <COMMAND>"},
+        {"long_version", {"qelm", "--version=1"}, "--version", "qelm <COMMAND>"},
+        {"short_help", {"qelm", "-h=1"}, "-h", "qelm <COMMAND>"},
+        {"long_help", {"qelm", "--help=1"}, "--help", "qelm <COMMAND>"},
+        {"bump_short_help", {"qelm", "bump", "-h=1"}, "-h", "qelm bump [OPTIONS] [TARGET]"},
+        {"bump_long_help", {"qelm", "bump", "--help=1"}, "--help", "qelm bump [OPTIONS] [TARGET]"},
+        {"bump_help_after_switch", {"qelm", "bump", "-fh=1"}, "-h", "qelm bump [OPTIONS] [TARGET]"},
+        {"bump_short_force", {"qelm", "bump", "-f=1"}, "-f", "qelm bump [OPTIONS] [TARGET]"},
+        {"bump_short_yes", {"qelm", "bump", "-y=1"}, "-y", "qelm bump [OPTIONS] [TARGET]"},
+        {"current_short_help", {"qelm", "current", "-h=1"}, "-h", "qelm current"},
+        {"current_long_help", {"qelm", "current", "--help=1"}, "--help", "qelm current"},
+        {"config_short_help", {"qelm", "config", "-h=1"}, "-h", "qelm config"},
+    };
+    for (const auto& c : cases) {
+        ParserExit e = exit_of(c.args);
+        EXPECT_EQ(e.text, "error: unexpected value '1' for '" + c.option +
+                              "' found; no more were expected\n\nUsage: " + c.usage +
+                              "\n\nFor more information, try '--help'.\n")
+            << c.name;
+        EXPECT_TRUE(e.to_stderr) << c.name;
+        EXPECT_EQ(e.status, 2) << c.name;
+    }
+}
+
 TEST(CommandLine, BumpWordsAndSwitches) {
     struct Case { const char* name; Args args; std::string target; bool force; bool yes; };
     const Case cases[] = {

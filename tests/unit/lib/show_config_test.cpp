@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/output.hpp"
-#include "config/read.hpp"
+#include "config/read_toml.hpp"
+#include "support/process.hpp"
 
 namespace qelm {
 namespace {
@@ -213,10 +213,7 @@ TEST(ConfigToToml, ReadsBackUnchanged) {
 TEST(ShowConfig, PrintsTheDocumentAndAnEmptyLine) {
     Config c;
     c.current_version = "1.0.0";
-    ::testing::internal::CaptureStdout();
-    show_config(c);
-    flush_out();
-    const std::string printed = ::testing::internal::GetCapturedStdout();
+    const std::string printed = support::capture_output([&] { show_config(c); }).out;
     EXPECT_EQ(printed, config_to_toml(c) + "\n");
     EXPECT_TRUE(printed.ends_with("branch-template = \"release/{new-version}\"\n\n"));
 }

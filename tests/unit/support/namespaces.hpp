@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-namespace qelm::test_support {
+namespace qelm::support {
 
 inline bool write_whole(const char* path, const std::string& text) {
     int fd = ::open(path, O_WRONLY | O_CLOEXEC);
@@ -43,4 +43,4 @@ inline std::string enter_private_namespaces() {
     return {};
 }
 
-}  // namespace qelm::test_support
+}  // namespace qelm::support

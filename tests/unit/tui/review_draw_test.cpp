@@ -8,6 +8,7 @@
 
 #include "screen_text.hpp"
 #include "tui/review_keys.hpp"
+#include "tui/review_layout.hpp"
 
 namespace qelm::tui {
 namespace {

@@ -39,8 +39,10 @@ std::vector<Change> sample_changes() {
 }
 
 // What the child reports: the outcome and the flags, e.g. "confirmed 011".
-std::string outcome_text(const Result<bool>& result, const std::vector<Change>& changes) {
-    std::string text = result ? (*result ? "confirmed " : "cancelled ") : "error:" + result.error() + " ";
+std::string outcome_text(const Result<Review>& result, const std::vector<Change>& changes) {
+    std::string text = !result                        ? "error:" + result.error() + " "
+                       : *result == Review::confirmed ? "confirmed "
+                                                      : "cancelled ";
     for (const auto& c : changes) text += c.selected ? '1' : '0';
     return text;
 }

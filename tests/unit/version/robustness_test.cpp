@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "version/random_text.hpp"
+#include "support/random_text.hpp"
 #include "version/validate.hpp"
 
 namespace qelm {
@@ -10,7 +10,7 @@ constexpr FileKind all_kinds[] = {FileKind::any, FileKind::simple, FileKind::pyt
                                   FileKind::semver};
 
 TEST(ValidateRobustness, RandomTextsGiveOneAnswerOrOneMessage) {
-    for (const std::string& text : testing::random_texts()) {
+    for (const std::string& text : support::random_texts()) {
         for (FileKind kind : all_kinds) {
             auto first = validate_version(text, kind);
             auto again = validate_version(text, kind);
@@ -29,7 +29,7 @@ TEST(ValidateRobustness, RandomTextsGiveOneAnswerOrOneMessage) {
 }
 
 TEST(ValidateRobustness, LongRuns) {
-    for (const std::string& text : testing::long_runs())
+    for (const std::string& text : support::long_runs())
         for (FileKind kind : all_kinds) (void)validate_version(text, kind);
 
     const std::string digits(100000, '7');

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "support/rows.hpp"
+
 namespace qelm {
 namespace {
 
@@ -35,7 +37,6 @@ TEST_P(ValidateVersion, GivesTheFirstFailingChecksMessage) {
         EXPECT_TRUE(result.has_value()) << result.error();
 }
 
-std::string row_name(const ::testing::TestParamInfo<Row>& info) { return info.param.name; }
 
 const Row any_rows[] = {
     {"empty", any, "", valid},
@@ -43,7 +44,7 @@ const Row any_rows[] = {
     {"invalid_utf8", any, "\xFF\xFE", valid},
     {"dotted_capital_i", any, "\xC4\xB0", valid},
 };
-INSTANTIATE_TEST_SUITE_P(Any, ValidateVersion, ::testing::ValuesIn(any_rows), row_name);
+INSTANTIATE_TEST_SUITE_P(Any, ValidateVersion, ::testing::ValuesIn(any_rows), support::row_name<Row>);
 
 const Row simple_rows[] = {
     {"leading_zeros", simple, "01.002.0003", valid},
@@ -74,7 +75,7 @@ const Row simple_rows[] = {
     {"first_bad_piece_wins", simple, "v1.x.3", "Invalid major version component: v1"},
     {"shape_before_numbers", simple, "v1.2", "Invalid simple version: v1.2. Expected format: major.minor.patch"},
 };
-INSTANTIATE_TEST_SUITE_P(Simple, ValidateVersion, ::testing::ValuesIn(simple_rows), row_name);
+INSTANTIATE_TEST_SUITE_P(Simple, ValidateVersion, ::testing::ValuesIn(simple_rows), support::row_name<Row>);
 
 const Row semver_rows[] = {
     {"pre_release_and_build", semver, "1.2.3-alpha.1+build.5", valid},
@@ -110,7 +111,7 @@ const Row semver_rows[] = {
     {"first_bad_number_wins", semver, "1.x.y", "Invalid minor version: x"},
     {"empty_build_before_empty_pre_release", semver, "1.2.3-+", "Invalid build metadata: "},
 };
-INSTANTIATE_TEST_SUITE_P(Semver, ValidateVersion, ::testing::ValuesIn(semver_rows), row_name);
+INSTANTIATE_TEST_SUITE_P(Semver, ValidateVersion, ::testing::ValuesIn(semver_rows), support::row_name<Row>);
 
 const Row python_rows[] = {
     {"one_number", python, "1", valid},
@@ -178,7 +179,7 @@ const Row python_rows[] = {
     {"local_before_empty_public", python, "!+", "Invalid local version: "},
     {"release_before_suffix", python, "v1.0a1-x", "Invalid release version: v1.0"},
 };
-INSTANTIATE_TEST_SUITE_P(Python, ValidateVersion, ::testing::ValuesIn(python_rows), row_name);
+INSTANTIATE_TEST_SUITE_P(Python, ValidateVersion, ::testing::ValuesIn(python_rows), support::row_name<Row>);
 
 }  // namespace
 }  // namespace qelm

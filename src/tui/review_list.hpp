@@ -1,4 +1,5 @@
-// The areas of the review frame, drawn one by one.
+// The review screen's list of changes: one row per change with its mark and
+// its path, the cursor row highlighted.
 #pragma once
 
 #include <filesystem>
@@ -21,7 +22,5 @@ PathText displayed_path(const std::filesystem::path& file, const std::optional<s
 
 void draw_list(Screen& screen, Rect area, const std::vector<Change>& changes, const Selection& selected,
                Cursor& cursor, const std::optional<std::filesystem::path>& cwd);
-// The preview of `change`, showing the edit when it is `selected`.
-void draw_preview(Screen& screen, Rect area, const Change& change, bool selected);
 
 }  // namespace qelm::tui

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qelm::testing {
+namespace qelm::support {
 
 // Short texts: random bytes, and random mixes of the characters and words the
 // version rules look for. The same texts on every run (fixed seed).
@@ -45,4 +45,4 @@ inline std::vector<std::string> long_runs() {
     return texts;
 }
 
-}  // namespace qelm::testing
+}  // namespace qelm::support
