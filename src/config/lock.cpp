@@ -22,35 +22,16 @@ constexpr int attempts = 3;
 
 }  // namespace
 
-DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-DirectoryLock::~DirectoryLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing the only descriptor releases the lock
-}
-
 DirectoryLock::Outcome DirectoryLock::acquire(const std::filesystem::path& directory,
                                               const std::filesystem::path& fallback) {
-    int fd = open_for_lock(directory);
-    if (fd < 0) fd = open_for_lock(fallback);
-    if (fd < 0) return Outcome::unsupported;
+    FileDescriptor fd(open_for_lock(directory));
+    if (fd.get() < 0) fd.reset(open_for_lock(fallback));
+    if (fd.get() < 0) return Outcome::unsupported;
     int rc;
-    do rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    do rc = ::flock(fd.get(), LOCK_EX | LOCK_NB);
     while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        int code = errno;
-        ::close(fd);
-        return code == EWOULDBLOCK ? Outcome::busy : Outcome::unsupported;
-    }
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
+    if (rc != 0) return errno == EWOULDBLOCK ? Outcome::busy : Outcome::unsupported;
+    fd_ = std::move(fd);
     return Outcome::locked;
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "common/descriptor.hpp"
 #include "common/result.hpp"
 #include "config/config.hpp"
 #include "config/load.hpp"
@@ -22,17 +23,13 @@ class DirectoryLock {
 public:
     enum class Outcome { locked, busy, unsupported };
 
-    DirectoryLock() = default;
-    DirectoryLock(DirectoryLock&& other) noexcept;
-    DirectoryLock& operator=(DirectoryLock&& other) noexcept;
-    ~DirectoryLock();
 
     // Without waiting. `unsupported`: the directory (and, failing that, the
     // file `fallback`) cannot be opened or the file system has no locks.
     Outcome acquire(const std::filesystem::path& directory, const std::filesystem::path& fallback);
 
 private:
-    int fd_ = -1;
+    FileDescriptor fd_;  // closing the only descriptor releases the lock
 };
 
 struct LockedConfig {
