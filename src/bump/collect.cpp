@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <limits>
+#include <memory>
+
 #include "bump/lines.hpp"
 #include "bump/policy.hpp"
 #include "bump/text_file.hpp"
@@ -16,22 +20,102 @@ struct FileVersions {
     std::string new_text;
 };
 
-std::vector<std::string> copy_lines(const std::vector<std::string_view>& lines) {
-    return {lines.begin(), lines.end()};
+// More context than a file has lines shows the whole file.
+std::size_t clamp_context(std::uint64_t context) {
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(context, std::numeric_limits<std::size_t>::max() / 4));
 }
 
-Change make_change(std::string_view text, const LineMatch& match, const FileVersions& versions,
-                   std::size_t context, const std::filesystem::path& file) {
-    std::string_view line = line_text(text, match.line);
-    return Change{
-        .file = file,
-        .old_line = std::string(line),
-        .new_line = replace_all(line, versions.old_text, versions.new_text),
-        .context_before = copy_lines(lines_before(text, match.line.begin, context)),
-        .context_after = copy_lines(lines_after(text, match.line.next, context)),
-        .line_index = match.index,
-        .selected = true,
-    };
+// A stretch of whole lines kept for the changes: bytes [begin, end) of the
+// file, its last line numbered `last_line`.
+struct Kept {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t last_line = 0;
+};
+
+// Extends `kept` line by line until it reaches line `last` or the end.
+void extend_to(std::string_view text, Kept& kept, std::size_t last) {
+    while (kept.last_line < last && kept.end < text.size()) {
+        kept.end = line_at(text, kept.end).next;
+        ++kept.last_line;
+    }
+}
+
+// The stretches covering every match with `context` lines on each side,
+// overlapping or touching ones joined. Each line is stepped over about once,
+// whatever `context` is.
+std::vector<Kept> kept_stretches(std::string_view text, const std::vector<LineMatch>& matches,
+                                 std::size_t context) {
+    std::vector<Kept> kept;
+    for (const LineMatch& match : matches) {
+        if (kept.empty() || match.index > kept.back().last_line + context + 1) {
+            std::size_t begin = match.line.begin;
+            for (std::size_t k = 0; k < context && begin > 0; ++k)
+                begin = previous_line_start(text, begin);
+            kept.push_back({begin, match.line.next, match.index});
+        }
+        extend_to(text, kept.back(), match.index + context);
+    }
+    return kept;
+}
+
+// The shown stretches of `text` and the changes' new lines, kept once. A file
+// shown whole is moved in rather than copied.
+std::shared_ptr<FileLines> keep_lines(std::string& text, const std::vector<Kept>& kept,
+                                      std::size_t new_size) {
+    auto lines = std::make_shared<FileLines>();
+    if (kept.size() == 1 && kept[0].begin == 0 && kept[0].end == text.size()) {
+        lines->text = std::move(text);
+    } else {
+        std::size_t size = 0;
+        for (const Kept& k : kept) size += k.end - k.begin;
+        lines->text.reserve(size);
+        for (const Kept& k : kept) lines->text.append(text, k.begin, k.end - k.begin);
+    }
+    lines->new_lines.reserve(new_size);
+    return lines;
+}
+
+// At most the size of the new lines: each occurrence may grow by the
+// difference of the two texts.
+std::size_t new_lines_bound(const std::vector<LineMatch>& matches, const FileVersions& versions) {
+    std::size_t old_size = versions.old_text.size();
+    std::size_t growth =
+        versions.new_text.size() > old_size ? versions.new_text.size() - old_size : 0;
+    std::size_t bound = 0;
+    for (const LineMatch& match : matches) {
+        std::size_t size = match.line.end - match.line.begin;
+        bound += size + size / old_size * growth;
+    }
+    return bound;
+}
+
+// The changes of one file, appended to `changes`: the one place where changes
+// read from a file are built.
+void add_changes(std::string& text, const std::vector<LineMatch>& matches,
+                 const FileVersions& versions, std::size_t context,
+                 const std::filesystem::path& file, std::vector<Change>& changes) {
+    std::vector<Kept> kept = kept_stretches(text, matches, context);
+    std::shared_ptr<FileLines> lines = keep_lines(text, kept, new_lines_bound(matches, versions));
+    lines->file = file;
+    lines->context = context;
+
+    // Room grows by at least doubling, so many small files stay linear.
+    std::size_t wanted = changes.size() + matches.size();
+    if (wanted > changes.capacity()) changes.reserve(std::max(wanted, 2 * changes.capacity()));
+
+    auto stretch = kept.begin();
+    std::size_t offset = 0;  // of `stretch` in lines->text
+    for (const LineMatch& match : matches) {
+        while (match.line.begin >= stretch->end) offset += stretch->end - (stretch++)->begin;
+        std::size_t begin = offset + (match.line.begin - stretch->begin);
+        std::string_view old_line = line_text(lines->text, line_at(lines->text, begin));
+        std::size_t new_begin = lines->new_lines.size();
+        lines->new_lines += replace_all(old_line, versions.old_text, versions.new_text);
+        changes.emplace_back(lines, match.index, begin, new_begin,
+                             lines->new_lines.size() - new_begin);
+    }
 }
 
 Result<FileVersions> file_versions(const Config& config, const FileConfig& entry,
@@ -65,10 +149,8 @@ Result<void> collect_file(const Config& config, const FileConfig& entry,
     if (matches.empty())
         return fail("Version '" + versions->old_text + "' not found in " + display_path(path));
 
-    std::size_t context = config.context_lines.value_or(default_context_lines);
-    changes.reserve(changes.size() + matches.size());
-    for (const LineMatch& match : matches)
-        changes.push_back(make_change(*text, match, *versions, context, path));
+    std::uint64_t context = config.context_lines.value_or(default_context_lines);
+    add_changes(*text, matches, *versions, clamp_context(context), path, changes);
     return {};
 }
 
