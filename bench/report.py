@@ -116,10 +116,9 @@ def summary_section(r):
 
 def memory_cases(r):
     """(case, command, peak, limit) for every run whose peak has a limit:
-    three times the file plus the baseline of an idle run (the interpreter
-    for the Python command, an idle `qelm current` for the native one)."""
-    base = {PY: r["startup"]["python -c pass"]["maxrss"],
-            NATIVE: r["startup"][NATIVE]["maxrss"]}
+    three times the file plus the baseline of an idle run of the same command
+    (`qelm current`)."""
+    base = {PY: r["startup"][PY]["maxrss"], NATIVE: r["startup"][NATIVE]["maxrss"]}
     for c in r["large_files"]:
         for name in (PY, NATIVE):
             for suffix in ("", ", one match"):
@@ -204,9 +203,11 @@ def many_files_section(r):
            "its own configuration file (qelm lists qelm.toml among its files). `sed -i` is one "
            "process over the same files. Every tool works in its own copy of the project, "
            "written afresh (and `sync` run) before every run; after every run its files are "
-           "compared with the expected text. One warm-up run each.\n"]
+           "compared with the expected text.\n"]
     for c in r["many_files"]:
-        out.append(f"\n### {c['count']:,} files\n\n" + table(DETAIL_HEAD, detail(c["results"])))
+        warm = f"{c['warmups']} warm-up run" + ("s" if c["warmups"] != 1 else "")
+        out.append(f"\n### {c['count']:,} files ({warm} each)\n\n"
+                   + table(DETAIL_HEAD, detail(c["results"])))
     ten, hundred = files_case(r, 10_000), files_case(r, 100_000)
     if ten and hundred:
         out.append(f"\n100,000 files against 10,000: {value(hundred[PY], ten[PY]):.2f}× the time "
@@ -237,7 +238,7 @@ def git_section(r):
 
 
 def context_section(r):
-    base = {PY: r["startup"]["python -c pass"]["maxrss"], NATIVE: r["startup"][NATIVE]["maxrss"]}
+    base = {PY: r["startup"][PY]["maxrss"], NATIVE: r["startup"][NATIVE]["maxrss"]}
     rows = []
     for c in r["context"]:
         for context in c["contexts"]:
@@ -251,8 +252,8 @@ def context_section(r):
                      mib(v["maxrss"]), "–", "–"])
     return ("## Many matches and context\n\nOne file of 28-byte lines, every line holding the "
             "version, bumped with `--yes` under each `context-lines` setting. Limit: three "
-            "times the file plus the idle baseline (`python -c pass` for the Python command, "
-            "an idle native `qelm current` for the native one). Times in ms.\n\n"
+            "times the file plus the idle baseline (the peak of the same command's `qelm "
+            "current`). Times in ms.\n\n"
             + table(["matches", "file", "context-lines", "command", "ms: median (min–max)",
                      "peak RSS MiB", "limit MiB", ""], rows))
 
@@ -262,9 +263,8 @@ def memory_section(r):
             for case, name, peak, limit in memory_cases(r)]
     return ("## Peak memory\n\nPeak resident set of the process (`ru_maxrss` from `wait4`), "
             "largest of the runs, in MiB, against three times the file plus the idle "
-            f"baseline (`python -c pass`: {mib(r['startup']['python -c pass']['maxrss'])} MiB "
-            f"for the Python command, an idle native `qelm current`: "
-            f"{mib(r['startup'][NATIVE]['maxrss'])} MiB for the native one).\n\n"
+            f"baseline (`qelm current`: {mib(r['startup'][PY]['maxrss'])} MiB for the Python "
+            f"command, {mib(r['startup'][NATIVE]['maxrss'])} MiB for the native one).\n\n"
             + table(["case", "command", "peak", "limit", "share"], rows))
 
 
@@ -306,9 +306,10 @@ def render(r):
         "Times are wall-clock, from starting the process until it has been reaped, with "
         "standard output sent to /dev/null; each command is started by a small C launcher "
         "(bench/measure.c) that also reads its CPU time and peak memory from `wait4`. Shown: "
-        f"the median of {st['runs']} runs after one warm-up run ({st['startup_runs']} for "
-        f"start-up, {st['scale_runs']} for 10,000 files and more and for the many-matches "
-        "cases), with the spread as min–max, unless a table says otherwise. The commands of "
+        f"the median of {st['runs']} runs after one warm-up run ({st['startup_runs']} after 3 "
+        f"warm-up turns for start-up; {st['scale_runs']} for the many-matches cases, and "
+        f"{st['scale_runs']} without warm-up for 10,000 files and more), with the spread as "
+        "min–max, unless a table says otherwise. The commands of "
         "one table were measured in the same go, taking turns run by run.\n\n"
         "Peers: `tbump` and `bump-my-version`, installed from PyPI into bench/.venv, each "
         "configured to make the same edits in the same files. Floors: starting the Python "

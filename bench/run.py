@@ -251,7 +251,7 @@ def bench_startup(scratch, runs):
     return measure([Command(n, a, project) for n, a in argv.items()], runs, 3, scratch)
 
 
-def bench_many_files(scratch, runs, count, tools, limit):
+def bench_many_files(scratch, runs, warmups, count, tools, limit):
     """`count` small files each holding the version once; every tool in
     `tools` and sed -i, each in its own copy of the project."""
     names = [f"f{i}" for i in range(count)]
@@ -281,9 +281,9 @@ def bench_many_files(scratch, runs, count, tools, limit):
     project, reset, _ = peer_project(scratch, case, SED, ("unused", ""), write_files)
     commands.append(Command(SED, ["/usr/bin/sed", "-i", SED_SCRIPT, *names], project, reset,
                             checker(project, SED)))
-    result = measure(commands, runs, 1, scratch)
+    result = measure(commands, runs, warmups, scratch)
     shutil.rmtree(scratch / case)
-    return {"count": count, "results": result}
+    return {"count": count, "warmups": warmups, "results": result}
 
 
 def bench_large_file(scratch, runs, size, limit):
@@ -520,11 +520,11 @@ def main():
         step("start-up")
         results["startup"] = bench_startup(scratch, args.startup_runs)
         step("2,000 files")
-        results["many_files"] = [bench_many_files(scratch, args.runs, 2000,
+        results["many_files"] = [bench_many_files(scratch, args.runs, 1, 2000,
                                                   (PY, NATIVE, TBUMP, BMV), args.peer_limit)]
         for count in scale:
             step(f"{count:,} files")
-            results["many_files"].append(bench_many_files(scratch, args.scale_runs, count, (PY,), 0))
+            results["many_files"].append(bench_many_files(scratch, args.scale_runs, 0, count, (PY,), 0))
         results["large_files"] = []
         for size in sizes:
             step(f"{size} MB file")
