@@ -193,8 +193,8 @@ def startup_section(r):
     s = r["startup"]
     return ("## Start-up\n\nA project with one listed file, each tool printing its current "
             f"version (`qelm current`, `tbump current-version`, `bump-my-version show "
-            f"current_version`); each command once per turn, {s[PY]['runs']} turns after 3 "
-            "warm-up turns.\n\n" + table(DETAIL_HEAD, detail(s)))
+            f"current_version`); each command once per turn, {s[PY]['runs']} turns after "
+            f"{r['shapes']['startup_warmups']} warm-up turns.\n\n" + table(DETAIL_HEAD, detail(s)))
 
 
 def many_files_section(r):
@@ -217,7 +217,9 @@ def many_files_section(r):
 
 
 def large_files_section(r):
-    out = ["## One large file\n\nLines of 73 bytes holding the version on every 100th line, "
+    sh = r["shapes"]
+    out = ["## One large file\n\nLines of "
+           f"{sh['large_line_bytes']} bytes holding the version on every {sh['large_every']}th line, "
            "bumped by every tool, and a file of the same size holding it on its middle line "
            "only, bumped by both qelm commands and `sed -i`; all of them measured in one go, "
            "taking turns. Each run starts from a fresh copy of a pristine file (and `sync`); "
@@ -229,7 +231,8 @@ def large_files_section(r):
 
 
 def git_section(r):
-    return ("## Small project with commit and tag\n\nA git repository with three files holding "
+    return ("## Small project with commit and tag\n\nA git repository with "
+            f"{r['shapes']['git_files']} files holding "
             "the version and one commit; each tool edits them, records the new version in its "
             "configuration, commits with the message \"Release 1.2.4\" and tags v1.2.4 (no "
             "push). The repository is copied back from a template before every run; after "
@@ -250,7 +253,8 @@ def context_section(r):
         v = c["results"][SED]
         rows.append([f"{c['matches']:,}", f"{c['size'] / MB:.2f} MB", "–", SED, timed(v),
                      mib(v["maxrss"]), "–", "–"])
-    return ("## Many matches and context\n\nOne file of 28-byte lines, every line holding the "
+    return ("## Many matches and context\n\nOne file of "
+            f"{r['shapes']['matching_line_bytes']}-byte lines, every line holding the "
             "version, bumped with `--yes` under each `context-lines` setting. Limit: three "
             "times the file plus the idle baseline (the peak of the same command's `qelm "
             "current`). Times in ms.\n\n"
@@ -306,7 +310,8 @@ def render(r):
         "Times are wall-clock, from starting the process until it has been reaped, with "
         "standard output sent to /dev/null; each command is started by a small C launcher "
         "(bench/measure.c) that also reads its CPU time and peak memory from `wait4`. Shown: "
-        f"the median of {st['runs']} runs after one warm-up run ({st['startup_runs']} after 3 "
+        f"the median of {st['runs']} runs after one warm-up run ({st['startup_runs']} after "
+        f"{r['shapes']['startup_warmups']} "
         f"warm-up turns for start-up; {st['scale_runs']} for the many-matches cases, and "
         f"{st['scale_runs']} without warm-up for 10,000 files and more), with the spread as "
         "min–max, unless a table says otherwise. The commands of "

@@ -31,6 +31,7 @@ OLD, NEW = "1.2.3", "1.2.4"
 SED_SCRIPT = "s/1\\.2\\.3/1.2.4/g"
 MB = 1_000_000
 MEASURE = None  # bench_measure in the build directory, set by main()
+STARTUP_WARMUPS = 3
 TOOLS = {}  # name -> executable, set by main()
 
 PY, NATIVE, TBUMP, BMV, SED = ("qelm (Python)", "qelm (native)", "tbump", "bump-my-version",
@@ -248,7 +249,8 @@ def bench_startup(scratch, runs):
             BMV: [str(TOOLS[BMV]), "show", "current_version"],
             "python -c pass": [str(ROOT / ".venv/bin/python"), "-c", "pass"],
             "/bin/true": ["/bin/true"]}
-    return measure([Command(n, a, project) for n, a in argv.items()], runs, 3, scratch)
+    return measure([Command(n, a, project) for n, a in argv.items()], runs, STARTUP_WARMUPS,
+                   scratch)
 
 
 def bench_many_files(scratch, runs, warmups, count, tools, limit):
@@ -329,11 +331,14 @@ def bench_large_file(scratch, runs, size, limit):
     return {"size": size, "results": result}
 
 
+GIT_FILES = {"version.txt": f"{OLD}\n", "src/pkg/__init__.py": f'__version__ = "{OLD}"\n',
+             "README.md": f"# demo\n\nInstall version {OLD}.\n"}
+
+
 def bench_git_project(scratch, runs, limit):
     """A small git repository (three files, one commit); each tool edits the
     files, commits and tags, with no push."""
-    files = {"version.txt": f"{OLD}\n", "src/pkg/__init__.py": f'__version__ = "{OLD}"\n',
-             "README.md": f"# demo\n\nInstall version {OLD}.\n"}
+    files = GIT_FILES
     commands = []
     for name, argv, config in tool_commands(list(files), git=True):
         template = scratch / "git-templates" / re.sub(r"\W+", "-", name)
@@ -513,6 +518,9 @@ def main():
                "settings": {"runs": args.runs, "startup_runs": args.startup_runs,
                             "scale_runs": args.scale_runs, "peer_limit": args.peer_limit,
                             "quick": args.quick},
+               "shapes": {"large_line_bytes": len(MATCH), "large_every": 100,
+                          "matching_line_bytes": len(matching_line(0)),
+                          "git_files": len(GIT_FILES), "startup_warmups": STARTUP_WARMUPS},
                "load_before": os.getloadavg()[0]}
     scratch = Path(tempfile.mkdtemp(prefix="qelm-bench-"))
     try:
