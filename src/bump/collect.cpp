@@ -108,7 +108,7 @@ void add_changes(std::string& text, const std::vector<LineMatch>& matches,
     auto stretch = kept.begin();
     std::size_t offset = 0;  // of `stretch` in lines->text
     for (const LineMatch& match : matches) {
-        while (match.line.begin >= stretch->end) offset += stretch->end - (stretch++)->begin;
+        for (; match.line.begin >= stretch->end; ++stretch) offset += stretch->end - stretch->begin;
         std::size_t begin = offset + (match.line.begin - stretch->begin);
         std::string_view old_line = line_text(lines->text, line_at(lines->text, begin));
         std::size_t new_begin = lines->new_lines.size();
