@@ -1,10 +1,13 @@
-"""Turns the results of bench/run.py into bench/RESULTS.md (standard library only)."""
+"""Turns the results of bench/run.py into bench/RESULTS.md (standard library only).
+Every count and setting named in the text comes from the results file."""
 
 import json
 import sys
 from pathlib import Path
 
-PY, NATIVE, SED = "qelm bump (Python)", "qelm bump (native)", "sed -i"
+PY, NATIVE, TBUMP, BMV, SED = ("qelm (Python)", "qelm (native)", "tbump", "bump-my-version",
+                               "sed -i")
+PEERS = (TBUMP, BMV)
 KEY_BENCHMARKS = ("key_down", "key_space", "key_all_none")
 MB = 1_000_000
 
@@ -20,24 +23,40 @@ def ms(seconds):
     return num(seconds * 1000)
 
 
-def spread(s):
-    return f"{ms(s['min'])}–{ms(s['max'])}"
+def stopped(s):
+    return "stopped" in s
 
 
 def timed(s):
-    return f"{ms(s['median'])} ({spread(s)})"
+    if stopped(s):
+        return f"> {s['stopped'] * 1000:,} (stopped)"
+    return f"{ms(s['median'])} ({ms(s['min'])}–{ms(s['max'])})"
+
+
+def median(s):
+    return ms(s["median"]) if not stopped(s) else f"> {s['stopped'] * 1000:,}"
 
 
 def ratio(a, b):
+    """a / b by medians; a stopped run gives a lower bound."""
+    if stopped(b):
+        return "–"
+    if stopped(a):
+        return f"> {a['stopped'] / b['median']:.0f}×"
+    r = a["median"] / b["median"]
+    return f"{r:.2f}×" if r < 10 else f"{r:.0f}×"
+
+
+def value(a, b):
     return a["median"] / b["median"]
 
 
 def mib(n):
-    return f"{n / 2**20:.0f}"
+    return f"{n / 2**20:.0f}" if n >= 2**20 * 10 else f"{n / 2**20:.1f}"
 
 
-def matches(every):
-    return f"every {every}th line" if every else "one"
+def runs_note(s):
+    return f"{s['runs']} run" + ("s" if s["runs"] != 1 else "")
 
 
 def table(head, rows):
@@ -50,116 +69,119 @@ def verdict(ok):
     return "met" if ok else "**missed**"
 
 
-def startup_section(r):
+def size_name(size):
+    return f"{size // MB} MB"
+
+
+def files_case(r, count):
+    return next((c["results"] for c in r["many_files"] if c["count"] == count), None)
+
+
+def detail(results, reference=PY):
+    """One row per command: median (min–max), CPU, peak memory, ratio."""
+    ref = results[reference]
+    return [[f"`{name}`", timed(v), runs_note(v),
+             ms(v["cpu_median"]) if not stopped(v) else "–", mib(v["maxrss"]), ratio(v, ref)]
+            for name, v in results.items()]
+
+
+DETAIL_HEAD = ["command", "ms: median (min–max)", "runs", "CPU ms (median)", "peak RSS MiB",
+               "vs qelm (Python)"]
+
+
+def summary_section(r):
     s = r["startup"]
-    floor, true = s["python -c pass"], s["/bin/true"]
-    rows = [[f"`{name}`", ms(v["median"]), spread(v), ms(v["cpu_median"]), f"{ratio(v, floor):.2f}×",
-             f"{ratio(v, true):.1f}×", mib(v["maxrss"])] for name, v in s.items()]
-    return "## Start-up\n\nA project with one listed file; each command once per turn, " \
-           f"{floor['runs']} turns after 3 warm-up turns.\n\n" + table(
-        ["command", "median ms", "min–max ms", "CPU ms (median)", "vs `python -c pass`", "vs `/bin/true`",
-         "peak RSS MiB"], rows)
-
-
-def many_files_section(r):
-    m = r["many_files"]
-    sed = m[SED]
-    rows = [[f"`{name}`", ms(v["median"]), spread(v), ms(v["cpu_median"]), f"{ratio(v, sed):.2f}×",
-             mib(v["maxrss"])] for name, v in m.items()]
-    return "## 2,000 files\n\n2,000 small files, each holding the version once, listed in " \
-           "`qelm.toml` (no git actions, hooks disabled): `qelm bump --yes patch` against one " \
-           "`sed -i` process over the same files. The files are written afresh before every " \
-           "run. The native command is left out here: it shares the whole core with " \
-           "the Python one and differs only in start-up (see above).\n\n" + table(["command", "median ms", "min–max ms", "CPU ms (median)", "vs `sed -i`",
-                             "peak RSS MiB"], rows)
-
-
-def large_files_section(r):
-    cases = r["large_files"]
-    one = {c["size"]: c["results"] for c in cases if not c["every"]}
-    rows = []
-    for c in cases:
-        v = c["results"]
-        density = "–" if not c["every"] else \
-            f"{ratio(v[PY], one[c['size']][PY]):.2f}× / {ratio(v[NATIVE], one[c['size']][NATIVE]):.2f}×"
-        rows.append([f"{c['size'] // MB} MB", matches(c["every"]), timed(v[PY]), timed(v[NATIVE]),
-                     timed(v[SED]), f"{ratio(v[PY], v[SED]):.2f}×", f"{ratio(v[NATIVE], v[SED]):.2f}×",
-                     density, f"{ms(v[PY]['cpu_median'])} / {ms(v[SED]['cpu_median'])}"])
-    return "## One large file\n\nOne file of lines of 73 bytes holding the version on " \
-           "the middle line only, or on every 100th line; `qelm bump --yes patch` against " \
-           "`sed -i` making the same replacement. The file is copied back from a pristine " \
-           "copy (and `sync` run) before every run; the results were checked to be the same " \
-           "file byte for byte. Times in ms, median (min–max).\n\n" + table(
-        ["size", "matches", "qelm (Python)", "qelm (native)", "`sed -i`", "Python / sed",
-         "native / sed", "every 100th / one (Python / native)", "CPU ms: Python / sed"], rows) + \
-        "\n![time against file size](large_files.png)\n"
-
-
-def memory_limits(r):
-    """Each large-file case's peak and its limit: three times the file plus
-    the baseline of an idle run (the interpreter for the Python command, an
-    idle `qelm current` for the native one)."""
-    base_py = r["startup"]["python -c pass"]["maxrss"]
-    base_native = r["startup"]["qelm current (native)"]["maxrss"]
+    rows = [["start-up (`current`)", *(median(s[n]) for n in (PY, NATIVE, TBUMP, BMV)),
+             f"{median(s['python -c pass'])} (`python -c pass`), {median(s['/bin/true'])} "
+             "(`/bin/true`)", ratio(s[TBUMP], s[PY]), ratio(s[BMV], s[PY])]]
+    many = files_case(r, 2000)
+    rows.append(["2,000 files", *(median(many[n]) for n in (PY, NATIVE, TBUMP, BMV)),
+                 f"{median(many[SED])} (`sed -i`)", ratio(many[TBUMP], many[PY]),
+                 ratio(many[BMV], many[PY])])
     for c in r["large_files"]:
         v = c["results"]
-        yield c, v[PY]["maxrss"], 3 * c["size"] + base_py, v[NATIVE]["maxrss"], 3 * c["size"] + base_native
+        rows.append([f"{size_name(c['size'])}, a match every 100th line",
+                     *(median(v[n]) for n in (PY, NATIVE, TBUMP, BMV)), f"{median(v[SED])} (`sed -i`)",
+                     ratio(v[TBUMP], v[PY]), ratio(v[BMV], v[PY])])
+    g = r["git"]
+    rows.append(["small project, commit and tag", *(median(g[n]) for n in (PY, NATIVE, TBUMP, BMV)),
+                 "–", ratio(g[TBUMP], g[PY]), ratio(g[BMV], g[PY])])
+    return ("## qelm against the peers and the floors\n\nMedian wall time in ms; a peer's "
+            f"large-file run still going after {r['settings']['peer_limit']} s was stopped "
+            "and counts as a lower bound. Ratios are the peer's median over qelm's "
+            "(Python command). Details, spreads and memory are in the sections below.\n\n"
+            + table(["case", "qelm (Python)", "qelm (native)", "tbump", "bump-my-version",
+                     "floor", "tbump / qelm", "bump-my-version / qelm"], rows))
 
 
-def memory_section(r):
-    rows = [[f"{c['size'] // MB} MB", matches(c["every"]), mib(py), mib(py_limit), mib(nat), mib(nat_limit),
-             mib(c["results"][SED]["maxrss"])] for c, py, py_limit, nat, nat_limit in memory_limits(r)]
-    m = r["many_files"]
-    rows.append(["2,000 files", "one each", mib(m[PY]["maxrss"]), "–", "–", "–", mib(m[SED]["maxrss"])])
-    return "## Peak memory\n\nPeak resident set of the process (`ru_maxrss` from `wait4`), " \
-           "largest of the runs, in MiB. Limit: three times the file plus the baseline " \
-           f"(`python -c pass`: {mib(r['startup']['python -c pass']['maxrss'])} MiB for the Python " \
-           f"command, an idle native `qelm current`: " \
-           f"{mib(r['startup']['qelm current (native)']['maxrss'])} MiB for the native one).\n\n" + table(
-        ["file", "matches", "qelm (Python)", "limit", "qelm (native)", "limit", "`sed -i`"], rows)
-
-
-def review_section(r):
-    rows = []
-    for name, v in r["review"].items():
-        bench, count = name.split("/")
-        unit = v["median"]["unit"]
-        rows.append([f"`{bench}`", f"{int(count):,}", num(v['median']['cpu']),
-                     num(v['stddev']['cpu']), num(v['median']['real']), unit])
-    return "## Review screen\n\nGoogle Benchmark (bench/review_bench.cpp) on a 120×40 screen, 5 repetitions; Debian's build of the library warns that it was built without optimisation, which touches only its own timing loop. `draw_frame`: " \
-           "one frame drawn and diffed against the same frame already sent. `key_down`, " \
-           "`key_space`: one key press from its bytes to the terminal output (decode, act, draw, " \
-           "diff). `key_all_none`: `a` and `n` in turn, the key whose work grows with the number " \
-           "of changes. `handle_key_down`, `handle_key_all_none`: the key handling alone, without drawing.\n\n" + table(
-        ["benchmark", "changes", "CPU median", "CPU std. dev.", "wall median", "unit"], rows)
+def memory_cases(r):
+    """(case, command, peak, limit) for every run whose peak has a limit:
+    three times the file plus the baseline of an idle run of the same command
+    (`qelm current`)."""
+    base = {PY: r["startup"][PY]["maxrss"], NATIVE: r["startup"][NATIVE]["maxrss"]}
+    for c in r["large_files"]:
+        for name in (PY, NATIVE):
+            for suffix in ("", ", one match"):
+                v = c["results"][name + suffix]
+                yield (f"{size_name(c['size'])}{suffix or ', every 100th line'}", name,
+                       v["maxrss"], 3 * c["size"] + base[name])
+    for c in r["context"]:
+        for context in c["contexts"]:
+            for name in (PY, NATIVE):
+                v = c["results"][f"{name}, context-lines {context}"]
+                yield (f"{c['matches']:,} matching lines, context-lines {context}", name,
+                       v["maxrss"], 3 * c["size"] + base[name])
 
 
 def targets_section(r):
     s = r["startup"]
     rows = []
-    startup = ratio(s["qelm current (Python)"], s["python -c pass"])
+    startup = value(s[PY], s["python -c pass"])
     rows.append(["start-up: Python `qelm current` ≤ 1.3× `python -c pass`", f"{startup:.2f}×",
                  verdict(startup <= 1.3)])
-    native = s["qelm current (native)"]["median"]
+    native = s[NATIVE]["median"]
     rows.append(["start-up: native `qelm current` < 3 ms", f"{ms(native)} ms", verdict(native < 0.003)])
-    m = r["many_files"]
-    rows.append(["2,000 files: ratio to `sed -i` (reported, no target)",
-                 f"{ratio(m[PY], m[SED]):.2f}×", "–"])
-    worst = max(r["large_files"], key=lambda c: ratio(c["results"][PY], c["results"][SED]))
-    w = ratio(worst["results"][PY], worst["results"][SED])
-    rows.append(["one large file: qelm ≤ 2× `sed -i` (worst case)",
-                 f"{w:.2f}× ({worst['size'] // MB} MB, {matches(worst['every'])})", verdict(w <= 2)])
-    one = {c["size"]: c["results"][PY] for c in r["large_files"] if not c["every"]}
-    dense = [(c["size"], ratio(c["results"][PY], one[c["size"]])) for c in r["large_files"] if c["every"]]
-    size, d = max(dense, key=lambda x: x[1])
-    rows.append(["one large file: every 100th line ≤ 1.5× one match (worst size)",
-                 f"{d:.2f}× ({size // MB} MB)", verdict(d <= 1.5)])
-    limits = list(memory_limits(r))
-    worst_mem = max(max(py / py_limit, nat / nat_limit) for _, py, py_limit, nat, nat_limit in limits)
-    rows.append(["memory: peak ≤ 3× the file + baseline (highest share of the limit)",
-                 f"{worst_mem:.0%} of the limit", verdict(worst_mem <= 1)])
+
+    many = files_case(r, 2000)
+    worst = max((PY, NATIVE), key=lambda n: value(many[n], many[SED]))
+    w = value(many[worst], many[SED])
+    rows.append(["2,000 files: qelm ≤ 1.2× `sed -i` (slower of the two commands)",
+                 f"{w:.2f}× ({worst})", verdict(w <= 1.2)])
+    peers = [many[p] for p in PEERS if not stopped(many[p])]
+    if peers:
+        fastest = min(p["median"] for p in peers)
+        speedup = fastest / many[worst]["median"]
+        rows.append(["2,000 files: qelm at least 2× faster than the faster peer (slower qelm)",
+                     f"{speedup:.2f}×", verdict(speedup >= 2)])
+    ten, hundred = files_case(r, 10_000), files_case(r, 100_000)
+    if ten and hundred:
+        growth = value(hundred[PY], ten[PY])
+        rows.append(["100,000 files ≤ 12× 10,000 files (Python)", f"{growth:.2f}×",
+                     verdict(growth <= 12)])
+        near = value(hundred[PY], hundred[SED])
+        rows.append(["100,000 files ≤ 1.5× `sed -i` (Python)", f"{near:.2f}×", verdict(near <= 1.5)])
+
+    large = [(c, n, suffix) for c in r["large_files"] for n in (PY, NATIVE)
+             for suffix in ("", ", one match")]
+    c, n, suffix = max(large, key=lambda x: value(x[0]["results"][x[1] + x[2]],
+                                                  x[0]["results"][SED + x[2]]))
+    w = value(c["results"][n + suffix], c["results"][SED + suffix])
+    rows.append(["one large file: qelm ≤ 2× `sed -i` (worst case, both commands)",
+                 f"{w:.2f}× ({size_name(c['size'])}{suffix or ', every 100th line'}, {n})",
+                 verdict(w <= 2)])
+    c, n = max(((c, n) for c in r["large_files"] for n in (PY, NATIVE)),
+               key=lambda x: value(x[0]["results"][x[1]], x[0]["results"][x[1] + ", one match"]))
+    d = value(c["results"][n], c["results"][n + ", one match"])
+    rows.append(["one large file: every 100th line ≤ 1.5× one match (worst case, both commands)",
+                 f"{d:.2f}× ({size_name(c['size'])}, {n})", verdict(d <= 1.5)])
+
+    case, name, peak, limit = max(memory_cases(r), key=lambda x: x[2] / x[3])
+    rows.append(["memory: peak ≤ 3× the file + baseline (highest share of the limit, both commands)",
+                 f"{peak / limit:.0%} of the limit ({case}, {name})", verdict(peak <= limit)])
+
+    review = r["review"]["rows"]
     keys = {name: v["median"]["cpu"] * {"us": 1e-6, "ms": 1e-3, "ns": 1e-9}[v["median"]["unit"]]
-            for name, v in r["review"].items() if name.split("/")[0] in KEY_BENCHMARKS
+            for name, v in review.items() if name.split("/")[0] in KEY_BENCHMARKS
             and name.endswith("/100000")}
     slowest = max(keys, key=keys.get)
     rows.append(["review screen: one key press with 100,000 changes < 1 ms CPU (slowest key)",
@@ -167,33 +189,141 @@ def targets_section(r):
     return "## Targets\n\n" + table(["target", "measured", ""], rows)
 
 
+def startup_section(r):
+    s = r["startup"]
+    return ("## Start-up\n\nA project with one listed file, each tool printing its current "
+            f"version (`qelm current`, `tbump current-version`, `bump-my-version show "
+            f"current_version`); each command once per turn, {s[PY]['runs']} turns after "
+            f"{r['shapes']['startup_warmups']} warm-up turns.\n\n" + table(DETAIL_HEAD, detail(s)))
+
+
+def many_files_section(r):
+    out = ["## Many files\n\nSmall files each holding the version once, listed in each tool's "
+           "configuration (no git, hooks disabled); each tool also records the new version in "
+           "its own configuration file (qelm lists qelm.toml among its files). `sed -i` is one "
+           "process over the same files. Every tool works in its own copy of the project, "
+           "written afresh (and `sync` run) before every run; after every run its files are "
+           "compared with the expected text.\n"]
+    for c in r["many_files"]:
+        warm = f"{c['warmups']} warm-up run" + ("s" if c["warmups"] != 1 else "")
+        out.append(f"\n### {c['count']:,} files ({warm} each)\n\n"
+                   + table(DETAIL_HEAD, detail(c["results"])))
+    ten, hundred = files_case(r, 10_000), files_case(r, 100_000)
+    if ten and hundred:
+        out.append(f"\n100,000 files against 10,000: {value(hundred[PY], ten[PY]):.2f}× the time "
+                   f"for 10× the files (Python command); `sed -i`: "
+                   f"{value(hundred[SED], ten[SED]):.2f}×.\n")
+    return "".join(out)
+
+
+def large_files_section(r):
+    sh = r["shapes"]
+    out = ["## One large file\n\nLines of "
+           f"{sh['large_line_bytes']} bytes holding the version on every {sh['large_every']}th line, "
+           "bumped by every tool, and a file of the same size holding it on its middle line "
+           "only, bumped by both qelm commands and `sed -i`; all of them measured in one go, "
+           "taking turns. Each run starts from a fresh copy of a pristine file (and `sync`); "
+           "after every run the file's digest is compared with the expected one. The peers "
+           f"get no warm-up and are stopped after {r['settings']['peer_limit']} s.\n"]
+    for c in r["large_files"]:
+        out.append(f"\n### {size_name(c['size'])}\n\n" + table(DETAIL_HEAD, detail(c["results"])))
+    return "".join(out) + "\n![time against file count and file size](large_files.png)\n"
+
+
+def git_section(r):
+    return ("## Small project with commit and tag\n\nA git repository with "
+            f"{r['shapes']['git_files']} files holding "
+            "the version and one commit; each tool edits them, records the new version in its "
+            "configuration, commits with the message \"Release 1.2.4\" and tags v1.2.4 (no "
+            "push). The repository is copied back from a template before every run; after "
+            "every run the files, a clean work tree, the commit message and the tag are "
+            "checked.\n\n" + table(DETAIL_HEAD, detail(r["git"])))
+
+
+def context_section(r):
+    base = {PY: r["startup"][PY]["maxrss"], NATIVE: r["startup"][NATIVE]["maxrss"]}
+    rows = []
+    for c in r["context"]:
+        for context in c["contexts"]:
+            for name in (PY, NATIVE):
+                v = c["results"][f"{name}, context-lines {context}"]
+                limit = 3 * c["size"] + base[name]
+                rows.append([f"{c['matches']:,}", f"{c['size'] / MB:.2f} MB", context, name,
+                             timed(v), mib(v["maxrss"]), mib(limit), verdict(v["maxrss"] <= limit)])
+        v = c["results"][SED]
+        rows.append([f"{c['matches']:,}", f"{c['size'] / MB:.2f} MB", "–", SED, timed(v),
+                     mib(v["maxrss"]), "–", "–"])
+    return ("## Many matches and context\n\nOne file of "
+            f"{r['shapes']['matching_line_bytes']}-byte lines, every line holding the "
+            "version, bumped with `--yes` under each `context-lines` setting. Limit: three "
+            "times the file plus the idle baseline (the peak of the same command's `qelm "
+            "current`). Times in ms.\n\n"
+            + table(["matches", "file", "context-lines", "command", "ms: median (min–max)",
+                     "peak RSS MiB", "limit MiB", ""], rows))
+
+
+def memory_section(r):
+    rows = [[case, name, mib(peak), mib(limit), f"{peak / limit:.0%}"]
+            for case, name, peak, limit in memory_cases(r)]
+    return ("## Peak memory\n\nPeak resident set of the process (`ru_maxrss` from `wait4`), "
+            "largest of the runs, in MiB, against three times the file plus the idle "
+            f"baseline (`qelm current`: {mib(r['startup'][PY]['maxrss'])} MiB for the Python "
+            f"command, {mib(r['startup'][NATIVE]['maxrss'])} MiB for the native one).\n\n"
+            + table(["case", "command", "peak", "limit", "share"], rows))
+
+
+def artefacts_section(r):
+    rows = [[name, f"{size / 2**20:.2f} MiB", f"{size:,}"] for name, size in r["artefacts"].items()]
+    return ("## Artefacts\n\nSizes on disk as built for this run (no wheel is listed when "
+            "dist/ holds none).\n\n" + table(["artefact", "size", "bytes"], rows))
+
+
+def review_section(r):
+    rows = []
+    for name, v in r["review"]["rows"].items():
+        bench, count = name.split("/")
+        unit = v["median"]["unit"]
+        rows.append([f"`{bench}`", f"{int(count):,}", num(v['median']['cpu']),
+                     num(v['stddev']['cpu']), num(v['median']['real']), unit])
+    return ("## Review screen\n\nGoogle Benchmark (bench/review_bench.cpp) on a 120×40 screen, "
+            f"{r['review']['repetitions']} repetitions. `draw_frame`: one frame drawn and "
+            "diffed against the same frame already sent. `key_down`, `key_space`: one key press "
+            "from its bytes to the terminal output (decode, act, draw, diff). `key_all_none`: "
+            "`a` and `n` in turn, the key whose work grows with the number of changes. "
+            "`handle_key_down`, `handle_key_all_none`: the key handling alone, without "
+            "drawing.\n\n" + table(["benchmark", "changes", "CPU median", "CPU std. dev.",
+                                    "wall median", "unit"], rows))
+
+
 def render(r):
-    m = r["machine"]
+    m, c, st = r["machine"], r["commit"], r["settings"]
+    source = f"commit `{c['id']}`" + (" with uncommitted changes" if c["dirty"] else "")
     head = (
         "# qelm benchmarks\n\n"
-        "Written by `make bench` (bench/run.sh); regenerate rather than edit.\n\n"
+        f"Measured on {source}, written by `make bench` (bench/run.sh"
+        + (" --quick" if st["quick"] else "") + "); regenerate rather than edit.\n\n"
         f"Machine: {m['cpu']}, {m['cores']} cores, {m['memory_gib']} GiB, Linux {m['kernel']}; "
         f"{m['python']}; {m['compiler']} (native command: {m['build_type']}; Python module: "
-        f"as `make build` builds it); {m['sed']}; {m['date']}. Load average (1 min) when the run "
-        f"started: {r['load_before']:.1f}, when it ended: {r['load_after']:.1f}; the disk is a "
-        "virtual one shared with other work, so the times of file writes vary from run to "
-        "run.\n\n"
+        f"as `make build` builds it); {m['sed']}; {m['tbump']}; {m['bump-my-version']}; "
+        f"{m['date']}. Load average (1 min) when the run started: {r['load_before']:.1f}, "
+        f"when it ended: {r['load_after']:.1f}.\n\n"
         "Times are wall-clock, from starting the process until it has been reaped, with "
         "standard output sent to /dev/null; each command is started by a small C launcher "
         "(bench/measure.c) that also reads its CPU time and peak memory from `wait4`. Shown: "
-        f"the median of {r['runs']} runs after one warm-up "
-        "run unless said otherwise, with the spread as min–max. The commands compared in one "
-        "table were measured in the same go, taking turns run by run.\n\n"
-        "No other version tool is measured: this project does not install or run existing "
-        "tools that do what qelm does. Floors stand in for them instead: starting the Python "
+        f"the median of {st['runs']} runs after one warm-up run ({st['startup_runs']} after "
+        f"{r['shapes']['startup_warmups']} "
+        f"warm-up turns for start-up; {st['scale_runs']} for the many-matches cases, and "
+        f"{st['scale_runs']} without warm-up for 10,000 files and more), with the spread as "
+        "min–max, unless a table says otherwise. The commands of "
+        "one table were measured in the same go, taking turns run by run.\n\n"
+        "Peers: `tbump` and `bump-my-version`, installed from PyPI into bench/.venv, each "
+        "configured to make the same edits in the same files. Floors: starting the Python "
         "interpreter (`python -c pass`) and `/bin/true` for start-up, and `sed -i` making the "
         "same replacement for the file rewrites.\n\n"
-        "qelm writes each file through a temporary file that is flushed to disk (`fsync`) and "
-        "renamed over the original; `sed -i` also renames a temporary file but does not flush "
-        "it, so part of any gap is that flush.\n\n"
     )
-    sections = [targets_section, startup_section, many_files_section, large_files_section,
-                memory_section, review_section]
+    sections = [summary_section, targets_section, startup_section, many_files_section,
+                large_files_section, git_section, context_section, memory_section,
+                artefacts_section, review_section]
     return head + "\n".join(f(r) for f in sections)
 
 

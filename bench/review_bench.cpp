@@ -29,7 +29,7 @@ std::vector<Change> make_changes(std::size_t count) {
     std::vector<Change> changes;
     changes.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        Change change;
+        qelm::ChangeContent change;
         change.file = cwd / ("src/package" + std::to_string(i / 100)) / "version_info.py";
         change.line_index = (i % 100) * 10 + 4;
         change.old_line = "__version__ = \"1.2.3\"  # kept in step with the release notes";
@@ -38,7 +38,7 @@ std::vector<Change> make_changes(std::size_t count) {
             change.context_before.push_back("    # a comment line before the version, number " + std::to_string(k));
             change.context_after.push_back("    def helper_" + std::to_string(k) + "(value): return value");
         }
-        changes.push_back(std::move(change));
+        changes.emplace_back(change);
     }
     return changes;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # `make bench`: builds the release native command and the review-screen
-# benchmark, prepares bench/.venv for the plot, runs every case and writes
-# bench/RESULTS.md and bench/large_files.png. Extra arguments go to run.py
-# (e.g. --sizes 10 --runs 3 for a quick look).
+# benchmark, prepares bench/.venv (matplotlib for the plot, and the peers
+# bump-my-version and tbump), runs every case and writes bench/RESULTS.md and
+# bench/large_files.png. Extra arguments go to run.py (e.g. --quick for a
+# short look: fewer runs and sizes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/bench-release
@@ -13,13 +14,14 @@ scripts/setup.sh libbenchmark-dev
     -DQELM_BENCH=ON -DQELM_TESTS=OFF >/dev/null
 /usr/bin/cmake --build $build -j "$(nproc)" --target qelm review_bench bench_measure
 
-# matplotlib lives in its own environment, never in qelm's.
+# matplotlib and the peers live in their own environment, never in qelm's.
 if [[ ! -x bench/.venv/bin/python ]]; then
     .venv/bin/python -m venv bench/.venv
 fi
-if [[ ! -f bench/.venv/.matplotlib ]]; then
-    bench/.venv/bin/python -m pip install -q matplotlib
-    touch bench/.venv/.matplotlib
+if [[ ! -f bench/.venv/.installed-2 ]]; then
+    bench/.venv/bin/python -m pip install -q matplotlib bump-my-version tbump \
+        2> >(grep -v "^WARNING: Location" >&2)
+    touch bench/.venv/.installed-2
 fi
 
 .venv/bin/python bench/run.py --build $build "$@"

@@ -25,7 +25,7 @@ using ChangeGroup = std::span<const Change* const>;
 // one more away).
 bool same_in_one_write(ChangeGroup group, std::string_view text) {
     auto stable = [](const Change* change) {
-        const std::string& line = change->new_line;
+        std::string_view line = change->new_line();
         return !line.empty() && line.find_first_of("\r\n") == std::string::npos &&
                is_valid_utf8(line);
     };
@@ -37,7 +37,7 @@ std::vector<LineReplacement> replacements_of(ChangeGroup group) {
     std::vector<LineReplacement> replacements;
     replacements.reserve(group.size());
     for (const Change* change : group)
-        replacements.emplace_back(change->line_index, change->new_line);
+        replacements.emplace_back(change->line_index, change->new_line());
     // Stable, so the later of two changes to one line wins, as it would when
     // written one after the other.
     std::stable_sort(replacements.begin(), replacements.end(),
@@ -49,7 +49,7 @@ std::vector<LineReplacement> replacements_of(ChangeGroup group) {
 // with one read and one write when that gives the same file as one write per
 // change, and one change at a time otherwise.
 Result<void> apply_group(ChangeGroup group) {
-    const std::filesystem::path& file = group.front()->file;
+    const std::filesystem::path& file = group.front()->file();
     auto text = read_text_file(file);
     if (!text) return fail("Failed to read " + display_path(file) + ": " + text.error());
 
@@ -78,7 +78,7 @@ Result<void> apply_changes(const std::vector<Change>& changes) {
     std::vector<const Change*> group;
     for (const Change& change : changes) {
         if (!change.selected) continue;
-        if (!group.empty() && group.front()->file.native() != change.file.native()) {
+        if (!group.empty() && group.front()->file().native() != change.file().native()) {
             if (auto applied = apply_group(group); !applied) return applied;
             group.clear();
             if (interrupted()) return fail("Interrupted");  // between files, never inside one

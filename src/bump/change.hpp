@@ -1,23 +1,66 @@
 // One proposed edit of one line of one file.
+//
+// The lines a change shows are not copied into it: the changes of one file
+// share one `FileLines` (the stretches of the file their context covers, kept
+// once, and their new lines) and refer to it by offsets, so the memory of a
+// bump grows with the files, not with `context-lines` times the matches.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qelm {
 
-struct Change {
+// What the changes of one file show, kept once for all of them.
+struct FileLines {
     std::filesystem::path file;  // project root joined with the entry's src
-    std::string old_line;        // without its line terminator
+    std::string text;            // whole lines of the file: the stretches shown, back to back
+    std::string new_lines;       // the changes' new lines, back to back
+    std::size_t context = 0;     // lines shown on each side of a change, at most
+};
+
+// A change spelled out field by field, for changes not read from a file.
+// Its lines hold no line feed and do not end in a carriage return.
+struct ChangeContent {
+    std::filesystem::path file;
+    std::string old_line;
     std::string new_line;
     std::vector<std::string> context_before;
     std::vector<std::string> context_after;
+    std::size_t line_index = 0;
+    bool selected = true;
+};
+
+struct Change {
     std::size_t line_index = 0;  // 0-based
     bool selected = true;
 
-    bool operator==(const Change&) const = default;
+    Change() = default;
+    Change(const ChangeContent& content);  // NOLINT: a content is a change
+    // The change of the line starting at `line_begin` in `lines->text`, whose
+    // new line is `lines->new_lines` from `new_begin` for `new_size` bytes.
+    Change(std::shared_ptr<const FileLines> lines, std::size_t line_index, std::size_t line_begin,
+           std::size_t new_begin, std::size_t new_size);
+
+    const std::filesystem::path& file() const;
+    std::string_view old_line() const;  // without its line terminator
+    std::string_view new_line() const;
+    // Up to the file's context lines before and after the line, in file order.
+    std::vector<std::string_view> context_before() const;
+    std::vector<std::string_view> context_after() const;
+
+    // Equal when they show the same: file, lines, context, index and choice.
+    bool operator==(const Change& other) const;
+
+private:
+    std::shared_ptr<const FileLines> lines_;
+    std::size_t line_begin_ = 0;
+    std::size_t new_begin_ = 0;
+    std::size_t new_size_ = 0;
 };
 
 }  // namespace qelm

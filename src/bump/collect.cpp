@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <limits>
+#include <memory>
+
 #include "bump/display_path.hpp"
 #include "bump/lines.hpp"
 #include "bump/policy.hpp"
@@ -18,22 +22,120 @@ struct FileVersions {
     std::string new_text;
 };
 
-std::vector<std::string> copy_lines(const std::vector<std::string_view>& lines) {
-    return {lines.begin(), lines.end()};
+// More context than a file has lines shows the whole file.
+std::size_t clamp_context(std::uint64_t context) {
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(context, std::numeric_limits<std::size_t>::max() / 4));
 }
 
-Change make_change(std::string_view text, const LineMatch& match, const FileVersions& versions,
-                   std::size_t context, const std::filesystem::path& file) {
-    std::string_view line = line_text(text, match.line);
-    return Change{
-        .file = file,
-        .old_line = std::string(line),
-        .new_line = replace_all(line, versions.old_text, versions.new_text),
-        .context_before = copy_lines(lines_before(text, match.line.begin, context)),
-        .context_after = copy_lines(lines_after(text, match.line.next, context)),
-        .line_index = match.index,
-        .selected = true,
-    };
+// A stretch of whole lines kept for the changes: bytes [begin, end) of the
+// file, its last line numbered `last_line`.
+struct Kept {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t last_line = 0;
+};
+
+// Extends `kept` line by line until it reaches line `last` or the end.
+void extend_to(std::string_view text, Kept& kept, std::size_t last) {
+    while (kept.last_line < last && kept.end < text.size()) {
+        kept.end = line_at(text, kept.end).next;
+        ++kept.last_line;
+    }
+}
+
+// The stretches covering every match with `context` lines on each side,
+// overlapping or touching ones joined. Each line is stepped over about once,
+// whatever `context` is.
+std::vector<Kept> kept_stretches(std::string_view text, const std::vector<LineMatch>& matches,
+                                 std::size_t context) {
+    std::vector<Kept> kept;
+    for (const LineMatch& match : matches) {
+        if (kept.empty() || match.index > kept.back().last_line + context + 1) {
+            std::size_t begin = match.line.begin;
+            for (std::size_t k = 0; k < context && begin > 0; ++k)
+                begin = previous_line_start(text, begin);
+            kept.push_back({begin, match.line.next, match.index});
+        }
+        extend_to(text, kept.back(), match.index + context);
+    }
+    return kept;
+}
+
+// The shown stretches of `text` and the changes' new lines, kept once. A file
+// shown whole is moved in rather than copied.
+std::shared_ptr<FileLines> keep_lines(std::string& text, const std::vector<Kept>& kept,
+                                      std::size_t new_size) {
+    auto lines = std::make_shared<FileLines>();
+    if (kept.size() == 1 && kept[0].begin == 0 && kept[0].end == text.size()) {
+        lines->text = std::move(text);
+    } else {
+        std::size_t size = 0;
+        for (const Kept& k : kept) size += k.end - k.begin;
+        lines->text.reserve(size);
+        for (const Kept& k : kept) lines->text.append(text, k.begin, k.end - k.begin);
+    }
+    lines->new_lines.reserve(new_size);
+    return lines;
+}
+
+// The new line of each match: every occurrence of the old text replaced, or,
+// for a search text, the line it gives with only its anchored occurrences
+// replaced.
+struct NewLines {
+    const FileVersions& versions;
+    const std::vector<std::string>* given = nullptr;
+
+    std::string operator()(std::size_t i, std::string_view old_line) const {
+        if (given) return (*given)[i];
+        return replace_all(old_line, versions.old_text, versions.new_text);
+    }
+
+    // At most the size of the new lines: each occurrence may grow by the
+    // difference of the two texts.
+    std::size_t bound(const std::vector<LineMatch>& matches) const {
+        std::size_t bound = 0;
+        if (given) {
+            for (const std::string& line : *given) bound += line.size();
+            return bound;
+        }
+        std::size_t old_size = versions.old_text.size();
+        std::size_t growth =
+            versions.new_text.size() > old_size ? versions.new_text.size() - old_size : 0;
+        for (const LineMatch& match : matches) {
+            std::size_t size = match.line.end - match.line.begin;
+            bound += size + size / old_size * growth;
+        }
+        return bound;
+    }
+};
+
+// The changes of one file, appended to `changes`: the one place where changes
+// read from a file are built.
+void add_changes(std::string& text, const std::vector<LineMatch>& matches,
+                 const NewLines& new_lines, std::size_t context,
+                 const std::filesystem::path& file, std::vector<Change>& changes) {
+    std::vector<Kept> kept = kept_stretches(text, matches, context);
+    std::shared_ptr<FileLines> lines = keep_lines(text, kept, new_lines.bound(matches));
+    lines->file = file;
+    lines->context = context;
+
+    // Room grows by at least doubling, so many small files stay linear.
+    std::size_t wanted = changes.size() + matches.size();
+    if (wanted > changes.capacity()) changes.reserve(std::max(wanted, 2 * changes.capacity()));
+
+    auto stretch = kept.begin();
+    std::size_t offset = 0;  // of `stretch` in lines->text
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        const LineMatch& match = matches[i];
+        for (; match.line.begin >= stretch->end; ++stretch) offset += stretch->end - stretch->begin;
+        std::size_t begin = offset + (match.line.begin - stretch->begin);
+        std::string_view old_line = line_text(lines->text, line_at(lines->text, begin));
+        std::size_t new_begin = lines->new_lines.size();
+        lines->new_lines += new_lines(i, old_line);
+        changes.emplace_back(lines, match.index, begin, new_begin,
+                             lines->new_lines.size() - new_begin);
+    }
 }
 
 Result<FileVersions> file_versions(const Config& config, const FileConfig& entry,
@@ -65,22 +167,24 @@ Result<void> check_searches(const Config& config) {
 
 // The changes of a file entry with a search text: one per line on which an
 // occurrence puts its version, only those versions replaced.
-Result<void> collect_searched(const Config& config, const std::string& search,
-                              std::string_view text, const FileVersions& versions,
-                              const std::filesystem::path& path, std::vector<Change>& changes) {
+Result<void> collect_searched(std::size_t context, const std::string& search, std::string& text,
+                              const FileVersions& versions, const std::filesystem::path& path,
+                              std::vector<Change>& changes) {
     auto pattern = parse_search(search);  // checked before any file was read
     std::vector<SearchLine> lines;
     if (pattern && !versions.old_text.empty())
         lines = find_search_lines(text, *pattern, versions.old_text, versions.new_text);
     if (lines.empty()) return fail(not_found(versions.old_text, path));
 
-    std::size_t context = config.context_lines.value_or(default_context_lines);
-    changes.reserve(changes.size() + lines.size());
+    std::vector<LineMatch> matches;
+    std::vector<std::string> given;
+    matches.reserve(lines.size());
+    given.reserve(lines.size());
     for (SearchLine& line : lines) {
-        Change change = make_change(text, line.match, versions, context, path);
-        change.new_line = std::move(line.new_line);
-        changes.push_back(std::move(change));
+        matches.push_back(line.match);
+        given.push_back(std::move(line.new_line));
     }
+    add_changes(text, matches, NewLines{versions, &given}, context, path, changes);
     return {};
 }
 
@@ -99,19 +203,16 @@ Result<void> collect_file(const Config& config, const FileConfig& entry,
 
     auto text = read_text_file(path);
     if (!text) return fail("Failed to read " + path.string() + ": " + text.error());
+    std::size_t context = clamp_context(config.context_lines.value_or(default_context_lines));
     if (entry.search)
-        return collect_searched(config, *entry.search, *text, *versions, path, changes);
+        return collect_searched(context, *entry.search, *text, *versions, path, changes);
 
     // The empty text is in every line, so it can locate nothing.
     std::vector<LineMatch> matches;
     if (!versions->old_text.empty()) matches = find_matching_lines(*text, versions->old_text);
-    if (matches.empty())
-        return fail("Version '" + versions->old_text + "' not found in " + display_path(path));
+    if (matches.empty()) return fail(not_found(versions->old_text, path));
 
-    std::size_t context = config.context_lines.value_or(default_context_lines);
-    changes.reserve(changes.size() + matches.size());
-    for (const LineMatch& match : matches)
-        changes.push_back(make_change(*text, match, *versions, context, path));
+    add_changes(*text, matches, NewLines{*versions}, context, path, changes);
     return {};
 }
 

@@ -23,7 +23,7 @@ namespace {
 std::vector<std::filesystem::path> changed_files(const std::vector<Change>& changes) {
     std::set<std::filesystem::path> files;
     for (const Change& change : changes)
-        if (change.selected) files.insert(change.file);
+        if (change.selected) files.insert(change.file());
     return {files.begin(), files.end()};
 }
 

@@ -24,7 +24,7 @@ void draw_row(Screen& screen, Rect row, const Change& change, bool selected, boo
     int end = row.x + row.width;
     int x = screen.put(row.x, row.y, under_cursor ? "> " : "  ", {}, end);
     x = screen.put(x, row.y, selected ? "[x] " : "[ ] ", {}, end);
-    PathText path = displayed_path(change.file, cwd);
+    PathText path = displayed_path(change.file(), cwd);
     if (!path.parent.empty()) {
         if (!path.parent.ends_with('/')) path.parent += '/';
         x = screen.put(x, row.y, path.parent, blue_bold, end);

@@ -48,20 +48,21 @@ void draw_preview(Screen& screen, Rect area, const Change& change, bool selected
     draw_box(screen, area, " Preview ");
     LineColumn column(screen, inner(area));
     unsigned long long number = change.line_index + 1ULL;
-    unsigned long long before = change.context_before.size();
+    const auto context_before = change.context_before();
+    unsigned long long before = context_before.size();
     unsigned long long first = number > before ? number - before : 1;
-    for (const auto& line : change.context_before) {
+    for (std::string_view line : context_before) {
         if (column.full()) return;
         column.add("  ", first++, gray, line, {});
     }
     if (selected) {
-        column.add("- ", number, red, change.old_line, red);
-        column.add("+ ", number, green, change.new_line, green);
+        column.add("- ", number, red, change.old_line(), red);
+        column.add("+ ", number, green, change.new_line(), green);
     } else {
-        column.add("  ", number, gray, change.old_line, {});
+        column.add("  ", number, gray, change.old_line(), {});
     }
     unsigned long long after = number + 1;
-    for (const auto& line : change.context_after) {
+    for (std::string_view line : change.context_after()) {
         if (column.full()) return;
         column.add("  ", after++, gray, line, {});
     }

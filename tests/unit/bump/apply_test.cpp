@@ -29,9 +29,9 @@ using support::Project;
 using support::read_file;
 using support::write_file;
 
-Change change_of(const fs::path& file, std::size_t index, std::string new_line,
-                 bool selected = true) {
-    Change change;
+ChangeContent change_of(const fs::path& file, std::size_t index, std::string new_line,
+                        bool selected = true) {
+    ChangeContent change;
     change.file = file;
     change.line_index = index;
     change.new_line = std::move(new_line);
@@ -147,7 +147,7 @@ TEST(ApplyChanges, StopsAtTheFirstFailure) {
 // after another one.
 struct Scenario {
     std::vector<std::pair<std::string, std::string>> files;  // name, content
-    std::vector<Change> changes;                             // files relative
+    std::vector<ChangeContent> changes;                      // files relative
 };
 
 Scenario random_scenario(unsigned seed) {
@@ -175,8 +175,11 @@ Scenario random_scenario(unsigned seed) {
 std::string outcome_of(const Scenario& scenario, bool grouped) {
     Project project;
     for (const auto& [name, content] : scenario.files) write_file(project / name, content);
-    std::vector<Change> changes = scenario.changes;
-    for (Change& change : changes) change.file = project / change.file;
+    std::vector<Change> changes;
+    for (ChangeContent change : scenario.changes) {
+        change.file = project / change.file;
+        changes.emplace_back(change);
+    }
     std::string outcome = run([&]() -> Result<void> {
         if (grouped) return apply_changes(changes);
         for (const Change& change : changes)

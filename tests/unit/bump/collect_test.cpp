@@ -6,17 +6,21 @@
 #include <unistd.h>
 
 #include <optional>
+#include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
 #include "support/files.hpp"
 #include "support/process.hpp"
+#include "bump/lines.hpp"
 
 namespace qelm {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 using support::Project;
@@ -34,8 +38,8 @@ Config config_with(std::vector<FileConfig> files, std::optional<std::uint64_t> c
 
 Change change_at(const fs::path& file, std::size_t index, std::string old_line,
                  std::string new_line, Texts before, Texts after) {
-    return Change{file, std::move(old_line), std::move(new_line), std::move(before),
-                  std::move(after), index, true};
+    return ChangeContent{file, std::move(old_line), std::move(new_line), std::move(before),
+                         std::move(after), index, true};
 }
 
 // The error text of a collection expected to fail.
@@ -77,8 +81,8 @@ TEST(CollectChanges, OccurrencesReplacedLeftToRightWithoutOverlap) {
         collect_changes(config_with({{"v.txt", {}}}, 0), project.root(), "aa", "b");
     ASSERT_TRUE(changes) << changes.error();
     ASSERT_EQ(changes->size(), 2u);
-    EXPECT_EQ((*changes)[0].new_line, "ba");
-    EXPECT_EQ((*changes)[1].new_line, "bb");
+    EXPECT_EQ((*changes)[0].new_line(), "ba");
+    EXPECT_EQ((*changes)[1].new_line(), "bb");
 }
 
 TEST(CollectChanges, ContextStopsAtTheEdges) {
@@ -105,9 +109,86 @@ TEST(CollectChanges, ContextStopsAtTheEdges) {
         for (const Change& change : *changes)
             if (change.line_index == c.index) found = &change;
         ASSERT_NE(found, nullptr);
-        EXPECT_EQ(found->context_before, c.before) << "line " << c.index;
-        EXPECT_EQ(found->context_after, c.after) << "line " << c.index;
+        EXPECT_THAT(found->context_before(), ElementsAreArray(c.before)) << "line " << c.index;
+        EXPECT_THAT(found->context_after(), ElementsAreArray(c.after)) << "line " << c.index;
     }
+}
+
+// The changes of one file keep its lines once and refer to them; whatever
+// the context, each change shows exactly the lines around it, near the edges
+// of the file and across the gaps between kept stretches alike.
+TEST(CollectChanges, ContextOfManyChangesSharingTheirFile) {
+    Project project;
+    const std::set<std::size_t> matching{0, 1, 5, 6, 7, 20, 40, 41, 58, 59};
+    std::string text;
+    for (std::size_t i = 0; i < 60; ++i)
+        text += (matching.contains(i) ? "v 1.2.3 #" : "line ") + std::to_string(i) +
+                (i % 7 == 3 ? "\r\n" : "\n");
+    text.pop_back();  // no final line feed
+    write_file(project / "v.txt", text);
+    std::vector<std::string_view> lines = split_lines(text);
+
+    for (std::uint64_t context : {0, 1, 2, 3, 6, 13, 100}) {
+        auto changes = collect_changes(config_with({{"v.txt", {}}}, context), project.root(),
+                                       "1.2.3", "1.3.0");
+        ASSERT_TRUE(changes) << changes.error();
+        ASSERT_EQ(changes->size(), matching.size());
+        auto expected = matching.begin();
+        for (const Change& change : *changes) {
+            std::size_t i = *expected++;
+            std::size_t first = i > context ? i - context : 0;
+            std::size_t end = std::min<std::size_t>(lines.size(), i + 1 + context);
+            EXPECT_EQ(change.line_index, i);
+            EXPECT_EQ(change.old_line(), lines[i]);
+            EXPECT_EQ(change.new_line(), "v 1.3.0" + std::string(lines[i].substr(7)));
+            EXPECT_THAT(change.context_before(),
+                        ElementsAreArray(lines.begin() + first, lines.begin() + i))
+                << "line " << i << ", context " << context;
+            EXPECT_THAT(change.context_after(),
+                        ElementsAreArray(lines.begin() + i + 1, lines.begin() + end))
+                << "line " << i << ", context " << context;
+        }
+        // Neighbours show the very same bytes, not copies of them.
+        if (context > 0)
+            EXPECT_EQ((*changes)[0].context_after()[0].data(), (*changes)[1].old_line().data());
+    }
+}
+
+TEST(CollectChanges, NewLinesOfAnyLength) {
+    Project project;
+    write_file(project / "v.txt", "1.9.9 and 1.9.9\nx\n1.9.9\n");
+    for (auto [next, first, last] : {std::tuple{"1.10.0", "1.10.0 and 1.10.0", "1.10.0"},
+                                     std::tuple{"2", "2 and 2", "2"}}) {
+        auto changes =
+            collect_changes(config_with({{"v.txt", {}}}), project.root(), "1.9.9", next);
+        ASSERT_TRUE(changes) << changes.error();
+        ASSERT_EQ(changes->size(), 2u);
+        EXPECT_EQ((*changes)[0].new_line(), first);
+        EXPECT_EQ((*changes)[1].new_line(), last);
+        EXPECT_THAT((*changes)[1].context_before(), ElementsAre("1.9.9 and 1.9.9", "x"));
+    }
+}
+
+TEST(ChangeContent, ShowsWhatItWasGiven) {
+    const ChangeContent cases[] = {
+        {"/p/f", "old", "new", {"b1", "b2"}, {"a1"}, 7, true},
+        {"/p/f", "", "", {}, {}, 0, false},
+        {"f", "x", "with\nbreak\r", {""}, {"", ""}, 3, true},  // empty lines at both ends
+    };
+    for (const ChangeContent& c : cases) {
+        Change change = c;
+        EXPECT_EQ(change.file(), c.file);
+        EXPECT_EQ(change.old_line(), c.old_line);
+        EXPECT_EQ(change.new_line(), c.new_line);
+        EXPECT_THAT(change.context_before(), ElementsAreArray(c.context_before));
+        EXPECT_THAT(change.context_after(), ElementsAreArray(c.context_after));
+        EXPECT_EQ(change.line_index, c.line_index);
+        EXPECT_EQ(change.selected, c.selected);
+    }
+    EXPECT_EQ(Change(cases[0]), Change(cases[0]));
+    ChangeContent other = cases[0];
+    other.context_after = {"a2"};
+    EXPECT_NE(Change(other), Change(cases[0]));
 }
 
 TEST(CollectChanges, CrlfAndNoFinalLineFeed) {
@@ -132,8 +213,8 @@ TEST(CollectChanges, EntriesInConfiguredOrderEachTime) {
         project.root(), "1.2.3", "1.2.4");
     ASSERT_TRUE(changes) << changes.error();
     ASSERT_EQ(changes->size(), 3u);
-    EXPECT_EQ((*changes)[0].file, project / "b.txt");
-    EXPECT_EQ((*changes)[1].file, project / "sub/a.txt");
+    EXPECT_EQ((*changes)[0].file(), project / "b.txt");
+    EXPECT_EQ((*changes)[1].file(), project / "sub/a.txt");
     EXPECT_EQ((*changes)[1].line_index, 1u);
     EXPECT_EQ((*changes)[2], (*changes)[0]);  // listed twice, collected twice
 }
@@ -245,8 +326,8 @@ TEST(CollectChangesErrors, VersionNotFoundNamesTheFilesOwnForm) {
     auto changes = collect_changes(config, project.root(), "1.2rc1", "1.2rc2");
     ASSERT_TRUE(changes) << changes.error();
     ASSERT_EQ(changes->size(), 2u);
-    EXPECT_EQ((*changes)[0].new_line, "1.2.0");
-    EXPECT_EQ((*changes)[1].new_line, "v 1.2.0-rc.2");
+    EXPECT_EQ((*changes)[0].new_line(), "1.2.0");
+    EXPECT_EQ((*changes)[1].new_line(), "v 1.2.0-rc.2");
 }
 
 // The current version is checked before the new one, file by file: the

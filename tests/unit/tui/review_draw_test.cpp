@@ -49,8 +49,8 @@ void expect_style(const Screen& screen, int y, int x, int count, Style style, co
     for (int i = x; i < x + count; ++i) EXPECT_EQ(screen.cell(i, y).style, style) << what << " at column " << i;
 }
 
-Change change_at(std::filesystem::path file, std::size_t line_index) {
-    Change change;
+ChangeContent change_at(std::filesystem::path file, std::size_t line_index) {
+    ChangeContent change;
     change.file = std::move(file);
     change.line_index = line_index;
     change.old_line = "__version__ = \"1.2.3\"";
@@ -74,8 +74,8 @@ protected:
 
     std::filesystem::path cwd = std::filesystem::current_path();
 
-    Change example() {
-        Change change = change_at(cwd / "src" / "pkg" / "__init__.py", 11);
+    ChangeContent example() {
+        ChangeContent change = change_at(cwd / "src" / "pkg" / "__init__.py", 11);
         change.context_before = {"# above"};
         change.context_after = {"# below"};
         return change;
@@ -158,7 +158,7 @@ TEST_F(ReviewFrame, LineNumbers) {
          {"  9999 │ p", "- 10000 │ x", "+ 10000 │ y", "  10001 │ s"}},
     };
     for (const auto& c : cases) {
-        Change change = change_at(cwd / "f", c.line_index);
+        ChangeContent change = change_at(cwd / "f", c.line_index);
         change.old_line = "x";
         change.new_line = "y";
         change.context_before = c.before;
@@ -184,9 +184,10 @@ TEST_F(ReviewFrame, ListedPaths) {
 }
 
 TEST_F(ReviewFrame, FileTextCannotReachTheTerminalAsControls) {
-    std::vector<Change> changes{example()};
-    changes[0].old_line = "a\x1b]52;c;aGk=\x07 \x1b[2J\xC2\x9B" "6n\tz\x7f";
-    changes[0].context_before = {"\xE4\xB8\xAD\xE6\x96\x87 \xFF"};
+    ChangeContent change = example();
+    change.old_line = "a\x1b]52;c;aGk=\x07 \x1b[2J\xC2\x9B" "6n\tz\x7f";
+    change.context_before = {"\xE4\xB8\xAD\xE6\x96\x87 \xFF"};
+    std::vector<Change> changes{change};
     Screen screen = drawn(60, 16, changes);
     EXPECT_EQ(row_text(screen, 6), "│    11 │ 中文 \uFFFD" + std::string(43, ' ') + "│");
     EXPECT_EQ(row_text(screen, 7), boxed("-   12 │ a\uFFFD]52;c;aGk=\uFFFD \uFFFD[2J\uFFFD6n z\uFFFD", 60));
@@ -202,8 +203,9 @@ TEST_F(ReviewFrame, FileTextCannotReachTheTerminalAsControls) {
 // Bidirectional controls would reorder a row, so they show as U+FFFD; an
 // ill-formed sequence gives one U+FFFD per maximal subpart.
 TEST_F(ReviewFrame, BidirectionalControlsAndIllFormedBytesAsReplacements) {
-    std::vector<Change> changes{change_at(cwd / "e\xE0\x80\x80" / "x\xE2\x80\xAEtxt.exe", 0)};
-    changes[0].old_line = "v\xE2\x80\xAA" "1\xE2\x81\xA6" "2\xE2\x81\xA9" "3\xE2\x80\xAC";
+    ChangeContent change = change_at(cwd / "e\xE0\x80\x80" / "x\xE2\x80\xAEtxt.exe", 0);
+    change.old_line = "v\xE2\x80\xAA" "1\xE2\x81\xA6" "2\xE2\x81\xA9" "3\xE2\x80\xAC";
+    std::vector<Change> changes{change};
     Screen screen = drawn(60, 16, changes);
     EXPECT_EQ(row_text(screen, 1), boxed("> [x] e\uFFFD\uFFFD\uFFFD/x\uFFFDtxt.exe:1", 60));
     EXPECT_EQ(row_text(screen, 6), boxed("-    1 \u2502 v\uFFFD1\uFFFD2\uFFFD3\uFFFD", 60));
@@ -213,9 +215,10 @@ TEST_F(ReviewFrame, BidirectionalControlsAndIllFormedBytesAsReplacements) {
 }
 
 TEST_F(ReviewFrame, WideCharactersTakeTwoCells) {
-    std::vector<Change> changes{change_at(cwd / "\xE6\x96\x87" / "v", 0)};
-    changes[0].old_line = "\xE4\xB8\xAD\xE4\xB8\xAD \xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD"
+    ChangeContent change = change_at(cwd / "\xE6\x96\x87" / "v", 0);
+    change.old_line = "\xE4\xB8\xAD\xE4\xB8\xAD \xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD"
                           "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD";
+    std::vector<Change> changes{change};
     Screen screen = drawn(19, 16, changes);  // 17 inner columns
     EXPECT_EQ(row_text(screen, 1), "│> [x] 文/v:1     │");
     EXPECT_EQ(screen.cell(8, 1).width, 0);
@@ -227,7 +230,7 @@ TEST_F(ReviewFrame, WideCharactersTakeTwoCells) {
 }
 
 TEST_F(ReviewFrame, PreviewWrapsAtWordsKeepingWhiteSpace) {
-    Change change = change_at(cwd / "f", 0);
+    ChangeContent change = change_at(cwd / "f", 0);
     change.selected = false;
     change.old_line = "    version = 1.2.3 and more words";
     change.context_after = {"abcdefghijklmnopqrstuvwxyz0123456789", "x  " + std::string(14, 'y') + "   z"};
@@ -249,7 +252,7 @@ TEST_F(ReviewFrame, PreviewWrapsAtWordsKeepingWhiteSpace) {
 }
 
 TEST_F(ReviewFrame, PreviewShowsOnlyEightRows) {
-    Change change = change_at(cwd / "f", 10);
+    ChangeContent change = change_at(cwd / "f", 10);
     change.context_before = {"b1", "b2", "b3"};
     change.context_after = {"a1", "a2", "a3", "a4"};
     std::vector<Change> changes{change};

@@ -28,12 +28,14 @@ constexpr std::string_view leave_and_show = "\x1b[?1049l\x1b[?25h";
 constexpr std::string_view frame_drawn = "enter: apply";
 
 std::vector<Change> sample_changes() {
-    std::vector<Change> changes(3);
-    for (std::size_t i = 0; i < changes.size(); ++i) {
-        changes[i].file = "/project/file" + std::to_string(i) + ".txt";
-        changes[i].line_index = i;
-        changes[i].old_line = "version = 1.2.3";
-        changes[i].new_line = "version = 1.3.0";
+    std::vector<Change> changes;
+    for (std::size_t i = 0; i < 3; ++i) {
+        ChangeContent change;
+        change.file = "/project/file" + std::to_string(i) + ".txt";
+        change.line_index = i;
+        change.old_line = "version = 1.2.3";
+        change.new_line = "version = 1.3.0";
+        changes.emplace_back(change);
     }
     return changes;
 }

@@ -1,0 +1,63 @@
+#include "bump/change.hpp"
+
+#include <algorithm>
+
+#include "bump/lines.hpp"
+
+namespace qelm {
+
+Change::Change(const ChangeContent& content)
+    : line_index(content.line_index), selected(content.selected) {
+    auto lines = std::make_shared<FileLines>();
+    lines->file = content.file;
+    for (const std::string& line : content.context_before) lines->text += line + "\n";
+    line_begin_ = lines->text.size();
+    lines->text += content.old_line + "\n";
+    for (const std::string& line : content.context_after) lines->text += line + "\n";
+    lines->new_lines = content.new_line;
+    new_size_ = content.new_line.size();
+    lines->context = std::max(content.context_before.size(), content.context_after.size());
+    lines_ = std::move(lines);
+}
+
+Change::Change(std::shared_ptr<const FileLines> lines, std::size_t line_index,
+               std::size_t line_begin, std::size_t new_begin, std::size_t new_size)
+    : line_index(line_index),
+      lines_(std::move(lines)),
+      line_begin_(line_begin),
+      new_begin_(new_begin),
+      new_size_(new_size) {}
+
+const std::filesystem::path& Change::file() const {
+    static const std::filesystem::path none;
+    return lines_ ? lines_->file : none;
+}
+
+std::string_view Change::old_line() const {
+    if (!lines_) return {};
+    return line_text(lines_->text, line_at(lines_->text, line_begin_));
+}
+
+std::string_view Change::new_line() const {
+    if (!lines_) return {};
+    return std::string_view(lines_->new_lines).substr(new_begin_, new_size_);
+}
+
+std::vector<std::string_view> Change::context_before() const {
+    if (!lines_) return {};
+    return lines_before(lines_->text, line_begin_, lines_->context);
+}
+
+std::vector<std::string_view> Change::context_after() const {
+    if (!lines_) return {};
+    return lines_after(lines_->text, line_at(lines_->text, line_begin_).next, lines_->context);
+}
+
+bool Change::operator==(const Change& other) const {
+    return line_index == other.line_index && selected == other.selected &&
+           file() == other.file() && old_line() == other.old_line() &&
+           new_line() == other.new_line() && context_before() == other.context_before() &&
+           context_after() == other.context_after();
+}
+
+}  // namespace qelm
