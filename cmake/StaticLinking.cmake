@@ -29,7 +29,8 @@ endif()
 function(qelm_shipped target)
   cmake_parse_arguments(S "" "EXPORTS" "" ${ARGN})
   # Keep the archives' symbols (libstdc++, ICU) out of the dynamic symbol table.
-  target_link_options(${target} PRIVATE LINKER:--exclude-libs,ALL $<$<CONFIG:Release>:-s>)
+  # Unused sections dropped; stripped in Release.
+  target_link_options(${target} PRIVATE LINKER:--exclude-libs,ALL LINKER:--gc-sections $<$<CONFIG:Release>:-s>)
   if(QELM_STATIC)
     # Names the archives take from the C library that a shared object, or
     # glibc before 2.36, cannot give them: see the files for each.
