@@ -76,7 +76,8 @@ fuzz: fuzz-build
 fuzz-ci: fuzz-build
 	@fuzz/run.sh 20 fresh
 
-demo: build
+# Sets up and builds only what it needs (the module), then runs the demo.
+demo:
 	@scripts/demo.sh
 
 install: setup

@@ -19,6 +19,8 @@ cd "$root"
 # functions at the versions glibc 2.34 gave them when libpthread joined libc.
 PLAT=${PLAT:-manylinux_2_34_x86_64}
 version=$(sed -n 's/^version = "\(.*\)"$/\1/p' pyproject.toml)
+# As many compile jobs as the machine has cores (ninja would start more).
+export CMAKE_BUILD_PARALLEL_LEVEL=${JOBS:-$(nproc)}
 say() { printf 'dist: %s\n' "$*"; }
 # (this machine's pip settings name extra local indexes that may be absent)
 pip_quiet() { "$1" -m pip "${@:2}" -q 2> >(grep -v "^WARNING: Location" >&2); }
@@ -83,10 +85,11 @@ built=0
 for minor in 11 12 13; do
     python=$(find_python "3.$minor") || { say "python3.$minor not found, skipped"; continue; }
     env=build/dist/venv-3.$minor
-    if [[ ! -x $env/bin/python ]]; then
+    if [[ ! -f $env/.ready ]]; then
         say "preparing a build environment for python3.$minor"
-        "$python" -m venv "$env"
+        "$python" -m venv --clear "$env"
         pip_quiet "$env/bin/python" install "scikit-build-core>=0.10"
+        touch "$env/.ready"
     fi
     say "building the wheel for python3.$minor (compiling; a first build takes minutes)"
     rm -rf "$scratch/raw"
