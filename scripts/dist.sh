@@ -63,7 +63,10 @@ if [[ ${1:-} == --test ]]; then
 fi
 
 find_python() {  # find_python 3.X
-    if command -v "python$1" >/dev/null 2>&1; then command -v "python$1"; return; fi
+    # (a pyenv shim is on PATH even when it cannot run that version)
+    if "python$1" -c 'import sys' >/dev/null 2>&1; then
+        "python$1" -c 'import sys; print(sys.executable)'; return
+    fi
     local dir
     for dir in "${PYENV_ROOT:-$HOME/.pyenv}"/versions/"$1".*; do
         [[ -x $dir/bin/python$1 ]] && { echo "$dir/bin/python$1"; return; }
