@@ -49,8 +49,7 @@ step() { printf '\n\033[1m$ %s\033[0m\n' "${*/#$root\/.venv\/bin\//}"; "$@"; }
 step "$qelm" current
 step "$qelm" config
 if [[ -t 0 && -t 1 ]]; then
-    printf '\nThe review screen comes next. Keys: ↑/↓ move, space switches a change on or off, '
-    printf 'Enter applies, q cancels.\nPress Enter to open it. '
+    printf '\nNext, the review screen: ↑/↓ move, space switches a change off or on, Enter applies, q cancels. Press Enter: '
     read -r
     step "$qelm" bump minor
 else
