@@ -15,7 +15,7 @@ scripts/setup.sh
 # runs in the background; its progress lines are shown as they come, one per
 # compiled file, and the whole output only if it fails.
 export CMAKE_BUILD_PARALLEL_LEVEL=${JOBS:-$(nproc)}
-say "building the qelm module (a first build compiles about 40 files)"
+say "building the qelm module (a first build compiles about 50 files)"
 mkdir -p build
 log=build/demo-build.log
 .venv/bin/python -m pip install -v --no-build-isolation --progress-bar off \
