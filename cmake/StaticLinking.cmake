@@ -1,5 +1,6 @@
 # How qelm links, so that the native command and the _qelm module run on any
-# x86-64 Linux with glibc 2.34 or later and nothing else installed.
+# x86-64 Linux with glibc 2.35 (the command) or 2.34 (the module) and nothing
+# else installed.
 #
 # qelm_icu: ICU's common library. With QELM_STATIC its static archive plus the
 # empty data package of src/link (case mapping and character properties are
@@ -28,22 +29,29 @@ endif()
 
 function(qelm_shipped target)
   cmake_parse_arguments(S "" "EXPORTS" "" ${ARGN})
+  get_target_property(type ${target} TYPE)
   # Keep the archives' symbols (libstdc++, ICU) out of the dynamic symbol table.
   # Unused sections dropped; stripped in Release.
   target_link_options(${target} PRIVATE LINKER:--exclude-libs,ALL LINKER:--gc-sections $<$<CONFIG:Release>:-s>)
   if(QELM_STATIC)
-    # Names the archives take from the C library that a shared object, or
-    # glibc before 2.36, cannot give them: see the files for each.
+    # ICU's two references to the C library's time zone variables, which a
+    # shared object cannot resolve: see src/link/icu_time_zone.cpp.
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/link/icu_time_zone.cpp)
     target_link_options(${target} PRIVATE
       LINKER:--defsym=__timezone=qelm_icu_timezone LINKER:--defsym=tzname=qelm_icu_tzname)
   endif()
   if(QELM_STATIC AND NOT QELM_SANITIZE)
-    # libstdc++ in, libgcc_s shared: the static unwinder of GCC 12 needs
-    # glibc 2.35 (_dl_find_object), while libgcc_s.so.1 is part of every
-    # glibc system.
+    # The C++ runtime in; its arc4random (glibc 2.36) bound to our own: see
+    # src/link/arc4random.cpp.
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/link/arc4random.cpp)
     target_link_options(${target} PRIVATE -static-libstdc++ LINKER:--defsym=arc4random=qelm_arc4random)
+    # The unwinder: the module takes it from the system's libgcc_s, as GCC 12's
+    # static one needs glibc 2.35 (_dl_find_object) and the wheel aims lower;
+    # the command links it in, as loading libgcc_s costs it a sixth of its
+    # start-up time, and so needs glibc 2.35.
+    if(type STREQUAL "EXECUTABLE")
+      target_link_options(${target} PRIVATE -static-libgcc)
+    endif()
   endif()
   if(S_EXPORTS)
     target_link_options(${target} PRIVATE LINKER:--version-script=${S_EXPORTS})
