@@ -10,7 +10,8 @@ ASAN_DIR := build/asan
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build test unit e2e asan demo install install-native clean fuzz fuzz-ci fuzz-build
+.PHONY: all setup build test unit e2e asan demo install install-native clean fuzz fuzz-ci fuzz-build \
+	dist install-test
 
 all: build
 
@@ -43,7 +44,16 @@ asan: setup
 	@cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QELM_NATIVE=$(CURDIR)/$(ASAN_DIR)/qelm $(PY) -m pytest -q -k "native and not large_file" tests/e2e
 
-test: unit e2e asan fuzz-ci
+# The wheel as users get it: built from the developer build, repaired by
+# auditwheel, installed outside the tree into a fresh virtual environment.
+install-test: build
+	@scripts/dist.sh --test
+
+test: unit e2e install-test asan fuzz-ci
+
+# dist/: the sdist and, from it, a repaired wheel for each Python 3.11 to 3.13 found.
+dist: setup
+	@scripts/dist.sh
 
 # Fuzzing with libFuzzer: the core instrumented, each target run for a bounded
 # time on a scratch copy of its seeds (fuzz/run.sh). Clang 14 cannot compile
@@ -68,7 +78,8 @@ fuzz: fuzz-build
 fuzz-ci: fuzz-build
 	@fuzz/run.sh 20 fresh
 
-demo: build
+# Sets up and builds only what it needs (the module), then runs the demo.
+demo:
 	@scripts/demo.sh
 
 install: setup

@@ -1,23 +1,64 @@
 #!/usr/bin/env bash
-# Runs qelm's main job on a throwaway copy of examples/demo.
+# Runs qelm's main job on a throwaway copy of examples/demo: sets up, builds
+# the module alone, then bumps the minor version. In a terminal the review
+# screen opens; without one (CI, a pipe) every change is applied with --yes.
+# Afterwards the commit, the tag and the diff are shown.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+say() { printf 'demo: %s\n' "$*"; }
+
+say "checking the set-up (Debian packages, .venv)"
+scripts/setup.sh
+
+# Only the module, into .venv, from the developer build directory. The build
+# runs in the background; its progress lines are shown as they come, one per
+# compiled file, and the whole output only if it fails.
+export CMAKE_BUILD_PARALLEL_LEVEL=${JOBS:-$(nproc)}
+say "building the qelm module (a first build compiles about 50 files)"
+mkdir -p build
+log=build/demo-build.log
+.venv/bin/python -m pip install -v --no-build-isolation --progress-bar off \
+    -Cbuild-dir=build/native -Ccmake.build-type=Release -Cbuild.targets=_qelm \
+    -Ccmake.define.QELM_TESTS=ON -Ccmake.define.QELM_NATIVE=ON . >"$log" 2>&1 &
+pip_pid=$!
+tail -n +1 -f --pid=$pip_pid "$log" |
+    sed -un 's/^ *\[\([0-9]*\/[0-9]*\)\] Building CXX object .*\/\([^/]*\)\.o$/demo:   [\1] \2/p
+             s/^ *\[\([0-9]*\/[0-9]*\)\] Linking .* \(.*\)$/demo:   [\1] linking \2/p
+             s/^ *\*\*\* Configuring CMake.*/demo:   configuring/p
+             s/^Successfully installed.*/demo:   installed into .venv/p'
+if ! wait $pip_pid; then
+    say "the build failed; its output (also in $log):" >&2
+    grep -v "^WARNING: Location" "$log" | tail -n 40 >&2
+    exit 1
+fi
 qelm=$root/.venv/bin/qelm
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -r "$root/examples/demo/." "$work/"
+cp -r examples/demo/. "$work/"
 cd "$work"
-
-export GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1
+say "a copy of examples/demo in $work, as a git repository"
+export GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1 GIT_PAGER=cat
 export GIT_AUTHOR_NAME=Demo GIT_AUTHOR_EMAIL=demo@example.com
 export GIT_COMMITTER_NAME=Demo GIT_COMMITTER_EMAIL=demo@example.com
 git init -q -b main .
 git add --all && git commit -qm "Initial demo project"
 
-step() { printf '\n\033[1m$ %s\033[0m\n' "$*"; "$@"; }
+step() { printf '\n\033[1m$ %s\033[0m\n' "${*/#$root\/.venv\/bin\//}"; "$@"; }
 step "$qelm" current
 step "$qelm" config
-step "$qelm" bump --yes minor
+if [[ -t 0 && -t 1 ]]; then
+    printf '\nNext, the review screen: ↑/↓ move, space switches a change off or on, Enter applies, q cancels. Press Enter: '
+    read -r
+    step "$qelm" bump minor
+else
+    step "$qelm" bump --yes minor
+fi
+if [[ $(git rev-list --count HEAD) == 1 ]]; then
+    say "nothing was applied, so there is no commit, tag or diff to show"
+    exit 0
+fi
 step git log --oneline
 step git tag -n
 step git show --stat --format= HEAD

@@ -2,7 +2,11 @@
 
 import sys
 
-from qelm._qelm import cli
+import _qelm
+from _qelm import cli
+
+# The extension is the top-level module _qelm; qelm._qelm is the same object.
+sys.modules[__name__ + "._qelm"] = _qelm
 
 __all__ = ["cli", "main"]
 

@@ -1,0 +1,21 @@
+// The C++ runtime linked into the command and the module carries
+// std::random_device, which calls arc4random: a C library function only since
+// glibc 2.36. qelm never uses random_device, but the reference alone would
+// keep the artefacts off older systems, so they bind the name to this function
+// instead (--defsym, cmake/StaticLinking.cmake). Like arc4random, it reads the
+// kernel's random source and never returns without a value.
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" std::uint32_t qelm_arc4random() {
+    std::uint32_t value = 0;
+    ssize_t got = 0;
+    do {
+        got = getrandom(&value, sizeof value, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got != static_cast<ssize_t>(sizeof value)) std::abort();
+    return value;
+}
