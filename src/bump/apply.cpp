@@ -1,11 +1,14 @@
 #include "bump/apply.hpp"
 
 #include <algorithm>
+#include <set>
 #include <span>
 #include <string>
 
 #include "bump/collect.hpp"
 #include "bump/lines.hpp"
+#include "bump/read_record.hpp"
+#include "bump/temporary_names.hpp"
 #include "bump/text_file.hpp"
 #include "common/output.hpp"
 #include "common/text.hpp"
@@ -14,6 +17,69 @@ namespace qelm {
 namespace {
 
 using ChangeGroup = std::span<const Change* const>;
+
+// New file contents waiting to be flushed and renamed together. At most
+// `limit` are held open at once.
+class Batch {
+public:
+    static constexpr std::size_t limit = 256;
+
+    // Whether a content for `file` (by its real path) is held: it must be in
+    // place before the file is read again.
+    bool holds(const std::filesystem::path& file) const {
+        std::error_code error;
+        return targets_.contains(std::filesystem::canonical(file, error));
+    }
+
+    // Takes a prepared file and the lines to print once it is in place.
+    Result<void> add(PendingFile file, std::string shown, std::string updated) {
+        targets_.insert(file.target());
+        files_.push_back(std::move(file));
+        shown_.push_back(std::move(shown));
+        updated_.push_back(std::move(updated));
+        if (files_.size() < limit) return {};
+        return finish();
+    }
+
+    // Puts every held content on disk, renames each over its file, puts the
+    // renames on disk, then prints the "Updated" lines. On a failure the
+    // files renamed before it stay written and are reported.
+    Result<void> finish() {
+        Result<void> result = finish_files();
+        files_.clear();
+        targets_.clear();
+        shown_.clear();
+        updated_.clear();
+        return result;
+    }
+
+private:
+    Result<void> finish_files() {
+        if (files_.empty()) return {};
+        if (auto flushed = flush_pending(files_); !flushed)
+            return fail("Failed to write " + shown_.front() + ": " + flushed.error());
+        std::set<std::filesystem::path> directories;
+        std::size_t published = 0;
+        Result<void> result;
+        for (; published < files_.size(); ++published) {
+            if (result = publish(files_[published]); !result) {
+                result = fail("Failed to write " + shown_[published] + ": " + result.error());
+                break;
+            }
+            directories.insert(files_[published].target().parent_path());
+        }
+        std::vector<std::filesystem::path> list(directories.begin(), directories.end());
+        if (auto flushed = flush_directories(list); !flushed && result)
+            result = fail("Failed to write " + shown_.front() + ": " + flushed.error());
+        for (std::size_t i = 0; i < published; ++i) out(updated_[i]);
+        return result;
+    }
+
+    std::vector<PendingFile> files_;
+    std::set<std::filesystem::path> targets_;
+    std::vector<std::string> shown_;
+    std::vector<std::string> updated_;
+};
 
 // Whether writing the whole group at once gives what writing its changes one
 // after the other would. Each separate write re-splits the file, so it must
@@ -44,47 +110,72 @@ std::vector<LineReplacement> replacements_of(ChangeGroup group) {
     return replacements;
 }
 
-// Rewrites the file of `group` (selected changes of one file, in list order)
-// with one read and one write when that gives the same file as one write per
-// change, and one change at a time otherwise.
-Result<void> apply_group(ChangeGroup group) {
+// Adds the new content of the file of `group` (selected changes of one file,
+// in list order) to `batch`: one read and one write when that gives the same
+// file as one write per change, and one change at a time otherwise. A file
+// that no longer holds what was read when the changes were collected (apart
+// from what this run wrote to it) is left alone.
+Result<void> stage_group(ChangeGroup group, Batch& batch) {
     const std::filesystem::path& file = group.front()->file;
+    if (batch.holds(file))
+        if (auto done = batch.finish(); !done) return done;
     auto text = read_text_file(file);
     if (!text) return fail("Failed to read " + display_path(file) + ": " + text.error());
+    if (check_read(file, *text) == ReadCheck::Changed)
+        return fail(display_path(file) + " changed since it was read; nothing written to it");
 
     if (group.size() > 1 && !same_in_one_write(group, *text)) {
-        for (const Change* change : group)
-            if (auto applied = apply_change(*change); !applied) return applied;
-        return {};
+        for (const Change* change : group) {
+            if (auto done = batch.finish(); !done) return done;
+            if (auto staged = stage_group({&change, 1}, batch); !staged) return staged;
+        }
+        return batch.finish();
     }
 
-    auto written = replace_text_file(file, replace_lines(*text, replacements_of(group)));
-    if (!written) return fail("Failed to write " + display_path(file) + ": " + written.error());
+    std::string new_text = replace_lines(*text, replacements_of(group));
     std::string shown = display_path(file);
+    auto pending = prepare_replacement(file, new_text);
+    if (!pending) return fail("Failed to write " + shown + ": " + pending.error());
+    record_written(file, new_text);
+    std::string updated;
     for (const Change* change : group)
-        out("  Updated " + shown + ":" + std::to_string(change->line_index + 1) + "\n");
-    return {};
+        updated += "  Updated " + shown + ":" + std::to_string(change->line_index + 1) + "\n";
+    return batch.add(std::move(*pending), std::move(shown), std::move(updated));
+}
+
+// Stages `group`; on its failure the files staged before are still written.
+Result<void> stage_or_finish(ChangeGroup group, Batch& batch) {
+    auto staged = stage_group(group, batch);
+    if (staged) return staged;
+    if (auto done = batch.finish(); !done) return done;
+    return staged;
 }
 
 }  // namespace
 
 Result<void> apply_change(const Change& change) {
+    TemporaryCleanup cleanup;
+    Batch batch;
     const Change* one = &change;
-    return apply_group({&one, 1});
+    if (auto staged = stage_or_finish({&one, 1}, batch); !staged) return staged;
+    return batch.finish();
 }
 
 Result<void> apply_changes(const std::vector<Change>& changes) {
+    TemporaryCleanup cleanup;
+    Batch batch;
     std::vector<const Change*> group;
     for (const Change& change : changes) {
         if (!change.selected) continue;
         if (!group.empty() && group.front()->file.native() != change.file.native()) {
-            if (auto applied = apply_group(group); !applied) return applied;
+            if (auto staged = stage_or_finish(group, batch); !staged) return staged;
             group.clear();
         }
         group.push_back(&change);
     }
-    if (group.empty()) return {};
-    return apply_group(group);
+    if (!group.empty())
+        if (auto staged = stage_or_finish(group, batch); !staged) return staged;
+    return batch.finish();
 }
 
 }  // namespace qelm

@@ -4,6 +4,7 @@
 
 #include "bump/lines.hpp"
 #include "bump/policy.hpp"
+#include "bump/read_record.hpp"
 #include "bump/text_file.hpp"
 #include "common/text.hpp"
 
@@ -58,6 +59,7 @@ Result<void> collect_file(const Config& config, const FileConfig& entry,
 
     auto text = read_text_file(path);
     if (!text) return fail("Failed to read " + path.string() + ": " + text.error());
+    record_read(path, *text);
 
     // The empty text is in every line, so it can locate nothing.
     std::vector<LineMatch> matches;

@@ -6,6 +6,7 @@
 #include "bump/apply.hpp"
 #include "bump/collect.hpp"
 #include "bump/increment.hpp"
+#include "bump/read_record.hpp"
 #include "common/output.hpp"
 #include "config/discovery.hpp"
 #include "git/actions.hpp"
@@ -68,6 +69,7 @@ Result<void> run_bump(const Config& config, std::string_view target, bool force,
     if (!next) return fail(next.error());
     auto root = find_project_root();
     if (!root) return fail("Could not find project root");
+    forget_reads();  // what an earlier run in this process read
     auto changes = collect_changes(config, *root, current, *next);
     if (!changes) return fail(changes.error());
 
