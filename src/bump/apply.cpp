@@ -31,6 +31,14 @@ public:
         return targets_.contains(std::filesystem::canonical(file, error));
     }
 
+    // Clears the directory of `file` of temporary files left by a run that
+    // was killed outright, once per directory and run.
+    void sweep_directory_of(const std::filesystem::path& file) {
+        std::error_code error;
+        std::filesystem::path dir = std::filesystem::canonical(file, error).parent_path();
+        if (!error && swept_.insert(dir).second) remove_leftover_temporaries(dir);
+    }
+
     // Takes a prepared file and the lines to print once it is in place.
     Result<void> add(PendingFile file, std::string shown, std::string updated) {
         targets_.insert(file.target());
@@ -77,6 +85,7 @@ private:
 
     std::vector<PendingFile> files_;
     std::set<std::filesystem::path> targets_;
+    std::set<std::filesystem::path> swept_;
     std::vector<std::string> shown_;
     std::vector<std::string> updated_;
 };
@@ -134,6 +143,7 @@ Result<void> stage_group(ChangeGroup group, Batch& batch) {
 
     std::string new_text = replace_lines(*text, replacements_of(group));
     std::string shown = display_path(file);
+    batch.sweep_directory_of(file);
     auto pending = prepare_replacement(file, new_text);
     if (!pending) return fail("Failed to write " + shown + ": " + pending.error());
     record_written(file, new_text);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "common/descriptor.hpp"
 
@@ -72,12 +73,35 @@ int fill_backup(FileDescriptor fd, const std::filesystem::path& path, std::strin
     return code;
 }
 
+// Writes the backup `path` unnamed first and names it once it is complete
+// and flushed, so that a backup by that name is always whole. Where the
+// file system has no unnamed files it is written under its name. Returns 0
+// or an errno value.
+int write_backup(const std::filesystem::path& path, std::string_view text) {
+    FileDescriptor fd(::open(path.parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (fd.get() < 0 && errno != EACCES && errno != EPERM && errno != EROFS) {
+        int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
+        return fill_backup(FileDescriptor(::open(path.c_str(), flags, 0600)), path, text);
+    }
+    if (fd.get() < 0) return errno;
+    if (int code = write_all(fd.get(), text)) return code;
+    if (::fsync(fd.get()) != 0) return errno;
+    std::string proc = "/proc/self/fd/" + std::to_string(fd.get());
+    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
+        (errno == EEXIST || ::linkat(fd.get(), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) != 0))
+        return errno;
+    if (int code = flush_directory(path.parent_path())) {
+        ::unlink(path.c_str());
+        return code;
+    }
+    return 0;
+}
+
 // Where the old content went, or an error text.
 Result<std::filesystem::path> keep_old_content(const std::filesystem::path& target,
                                                std::string_view old_text) {
     std::filesystem::path beside = backup_path(target);
-    int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
-    int code = fill_backup(FileDescriptor(::open(beside.c_str(), flags, 0600)), beside, old_text);
+    int code = write_backup(beside, old_text);
     if (code == 0) return beside;
     if (code == EEXIST)
         return fail(beside.filename().string() +

@@ -1,10 +1,15 @@
 #include "bump/temporary_names.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <string_view>
 #include <array>
 #include <vector>
 
@@ -89,6 +94,29 @@ void remove_temporary_name(const std::string& path) {
         std::swap(*it, list.back());
         list.pop_back();
     });
+}
+
+namespace {
+
+bool is_temporary_name(std::string_view name) {
+    constexpr std::string_view prefix = ".qelm-";
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
+    return std::all_of(name.begin() + prefix.size(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+}  // namespace
+
+void remove_leftover_temporaries(const std::filesystem::path& dir) {
+    DIR* stream = ::opendir(dir.c_str());
+    if (!stream) return;
+    while (const dirent* entry = ::readdir(stream)) {
+        if (!is_temporary_name(entry->d_name)) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(stream), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode)) ::unlinkat(::dirfd(stream), entry->d_name, 0);
+    }
+    ::closedir(stream);
 }
 
 void remove_temporary_files() noexcept {

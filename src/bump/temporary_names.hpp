@@ -8,6 +8,7 @@
 // as by default) removes the listed files before the signal takes effect.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace qelm {
@@ -25,6 +26,12 @@ public:
 // Lists and unlists one named temporary file (a full path).
 void add_temporary_name(const std::string& path);
 void remove_temporary_name(const std::string& path);
+
+// Removes from `dir` the named temporary files ("." "qelm-" and six letters
+// or digits) that an earlier run killed outright (SIGKILL, power loss)
+// left there in the instant between naming one and renaming it. Regular
+// files only; a symbolic link or a directory of that name stays.
+void remove_leftover_temporaries(const std::filesystem::path& dir);
 
 // Removes every listed file. Async-signal-safe: for a signal handler of the
 // host that ends the process itself.
