@@ -8,7 +8,7 @@ ASAN_DIR := build/asan
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build native module test unit e2e asan demo install install-native clean fuzz fuzz-ci fuzz-build
+.PHONY: all setup build native module test unit e2e asan faults demo install install-native clean fuzz fuzz-ci fuzz-build
 
 all: build
 
@@ -42,6 +42,11 @@ asan: setup
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QELM_NATIVE=$(CURDIR)/$(ASAN_DIR)/qelm $(PY) -m pytest -q -k "native and not large_file" tests/e2e
 
 test: unit e2e asan fuzz-ci
+
+# The writer's fault tests at length: 200 killed runs per case instead of 10.
+FAULT_RUNS ?= 200
+faults: build
+	@QELM_FAULT_RUNS=$(FAULT_RUNS) QELM_NATIVE=$(CURDIR)/$(NATIVE_DIR)/qelm $(PY) -m pytest -q -s tests/e2e/test_write_faults.py
 
 # Fuzzing with libFuzzer: the core instrumented, each target run for a bounded
 # time on a scratch copy of its seeds (fuzz/run.sh). Clang 14 cannot compile

@@ -1,5 +1,7 @@
 #include "bump/apply.hpp"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <set>
 #include <span>
@@ -18,11 +20,17 @@ namespace {
 
 using ChangeGroup = std::span<const Change* const>;
 
-// New file contents waiting to be flushed and renamed together. At most
-// `limit` are held open at once.
+// At most 256 new files are held open at once, and at most a quarter of
+// the descriptors the process may open.
+std::size_t open_file_limit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 16;
+    return static_cast<std::size_t>(std::clamp<rlim_t>(limit.rlim_cur / 4, 1, 256));
+}
+
+// New file contents waiting to be flushed and renamed together.
 class Batch {
 public:
-    static constexpr std::size_t limit = 256;
 
     // Whether a content for `file` (by its real path) is held: it must be in
     // place before the file is read again.
@@ -45,7 +53,7 @@ public:
         files_.push_back(std::move(file));
         shown_.push_back(std::move(shown));
         updated_.push_back(std::move(updated));
-        if (files_.size() < limit) return {};
+        if (files_.size() < limit_) return {};
         return finish();
     }
 
@@ -83,6 +91,7 @@ private:
         return result;
     }
 
+    std::size_t limit_ = open_file_limit();
     std::vector<PendingFile> files_;
     std::set<std::filesystem::path> targets_;
     std::set<std::filesystem::path> swept_;

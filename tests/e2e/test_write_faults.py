@@ -3,7 +3,7 @@ random points, a full file system, a file size limit, another user's
 permissions, a bind-mounted file, and a file edited while the review screen
 is up. Each checks the file contents and the directory listing afterwards.
 
-QELM_FAULT_RUNS sets the number of kill -9 runs per case (20 by default;
+QELM_FAULT_RUNS sets the number of killed runs per case (10 by default;
 `make faults` runs 200).
 """
 
@@ -26,7 +26,7 @@ from conftest import clean_env
 from test_bump import applied, config, outcome, shown
 from test_review_pty import SHOW_CURSOR, review  # noqa: F401
 
-RUNS = int(os.environ.get("QELM_FAULT_RUNS", "20"))
+RUNS = int(os.environ.get("QELM_FAULT_RUNS", "10"))
 NOBODY = 65534
 needs_root = pytest.mark.skipif(os.geteuid() != 0, reason="needs root (mount, another user)")
 
@@ -49,10 +49,10 @@ def leftovers(directory, expected):
     return " + left temporary" if extra else ""
 
 
-def kill_at_random_points(qelm, cwd, reset, check, seed):
-    """Runs the bump RUNS times, each killed with SIGKILL after a random part
-    of a whole run's time; `check` sorts each outcome. A last run, not
-    killed, must leave nothing behind. Returns the counts."""
+def kill_at_random_points(qelm, cwd, reset, check, seed, sig=signal.SIGKILL):
+    """Runs the bump RUNS times, each sent `sig` after a random part of a
+    whole run's time; `check` sorts each outcome. A last run, not killed,
+    must leave nothing behind. Returns the counts."""
     reset()
     began = time.monotonic()
     assert start(qelm, cwd).wait(timeout=120) == 0
@@ -63,10 +63,10 @@ def kill_at_random_points(qelm, cwd, reset, check, seed):
         reset()
         proc = start(qelm, cwd)
         time.sleep(chance.uniform(0, duration))
-        proc.kill()
+        proc.send_signal(sig)
         proc.wait(timeout=120)
         counts[check()] += 1
-    print(f"\n{qelm.name}: {dict(counts)} in {RUNS} runs")
+    print(f"\n{qelm.name}, {signal.Signals(sig).name}: {dict(counts)} in {RUNS} runs")
     reset()
     assert start(qelm, cwd).wait(timeout=120) == 0
     assert not check().endswith("temporary")
@@ -77,7 +77,8 @@ def version_file(version, filler_lines):
     return "".join(f"row {i} lorem ipsum\n" for i in range(filler_lines)) + f"v {version}\n"
 
 
-def test_kill_over_many_files(qelm, project):
+@pytest.mark.parametrize("sig", [signal.SIGKILL, signal.SIGTERM], ids=["kill", "term"])
+def test_kill_over_many_files(qelm, project, sig):
     names = [f"f{i:03d}.txt" for i in range(200)]
     project.write("qelm.toml", config(*names))
     old, new = version_file("1.0.0", 40), version_file("1.0.1", 40)
@@ -93,7 +94,9 @@ def test_kill_over_many_files(qelm, project):
             "all old" if contents[old] == len(names) else "some new")
         return kind + leftovers(project.path, names + ["qelm.toml"])
 
-    kill_at_random_points(qelm, project.path, reset, check, seed=1)
+    counts = kill_at_random_points(qelm, project.path, reset, check, seed=1, sig=sig)
+    if sig == signal.SIGTERM:  # the temporary file is removed before the signal takes effect
+        assert not [kind for kind in counts if kind.endswith("temporary")]
 
 
 def test_kill_over_one_large_file(qelm, project):

@@ -138,7 +138,13 @@ TEST(ManyFiles, AllWrittenInOrderAndNothingLeft) {
     std::string expected;
     for (int i = 0; i < 600; ++i)
         expected += "  Updated " + display_path(project / name_of(i)) + ":2\n";
-    EXPECT_EQ(apply(changes), expected + "ok");
+    // Few descriptors: the files go in smaller batches.
+    auto few_descriptors = [] {
+        struct rlimit limit {40, 40};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    };
+    EXPECT_EQ(bump_test::in_child(few_descriptors, [&] { return apply(changes); }),
+              expected + "ok");
     for (const Change& change : changes) ASSERT_EQ(read_file(change.file), "x\nv 1.2.4\n");
     for (const char* dir : {"d0", "d1", "d2"}) EXPECT_EQ(entries(project / dir).size(), 200u);
 }
