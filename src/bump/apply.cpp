@@ -1,9 +1,6 @@
 #include "bump/apply.hpp"
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <set>
 #include <span>
 #include <string>
 
@@ -11,93 +8,13 @@
 #include "bump/lines.hpp"
 #include "bump/read_record.hpp"
 #include "bump/temporary_names.hpp"
-#include "bump/text_file.hpp"
-#include "common/output.hpp"
+#include "bump/write_batch.hpp"
 #include "common/text.hpp"
 
 namespace qelm {
 namespace {
 
 using ChangeGroup = std::span<const Change* const>;
-
-// At most 256 new files are held open at once, and at most a quarter of
-// the descriptors the process may open.
-std::size_t open_file_limit() {
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 16;
-    return static_cast<std::size_t>(std::clamp<rlim_t>(limit.rlim_cur / 4, 1, 256));
-}
-
-// New file contents waiting to be flushed and renamed together.
-class Batch {
-public:
-
-    // Whether a content for `file` (by its real path) is held: it must be in
-    // place before the file is read again.
-    bool holds(const std::filesystem::path& file) const {
-        std::error_code error;
-        return targets_.contains(std::filesystem::canonical(file, error));
-    }
-
-    // Clears the directory of `file` of temporary files left by a run that
-    // was killed outright, once per directory and run.
-    void sweep_directory_of(const std::filesystem::path& file) {
-        std::error_code error;
-        std::filesystem::path dir = std::filesystem::canonical(file, error).parent_path();
-        if (!error && swept_.insert(dir).second) remove_leftover_temporaries(dir);
-    }
-
-    // Takes a prepared file and the lines to print once it is in place.
-    Result<void> add(PendingFile file, std::string shown, std::string updated) {
-        targets_.insert(file.target());
-        files_.push_back(std::move(file));
-        shown_.push_back(std::move(shown));
-        updated_.push_back(std::move(updated));
-        if (files_.size() < limit_) return {};
-        return finish();
-    }
-
-    // Puts every held content on disk, renames each over its file, puts the
-    // renames on disk, then prints the "Updated" lines. On a failure the
-    // files renamed before it stay written and are reported.
-    Result<void> finish() {
-        Result<void> result = finish_files();
-        files_.clear();
-        targets_.clear();
-        shown_.clear();
-        updated_.clear();
-        return result;
-    }
-
-private:
-    Result<void> finish_files() {
-        if (files_.empty()) return {};
-        if (auto flushed = flush_pending(files_); !flushed)
-            return fail("Failed to write " + shown_.front() + ": " + flushed.error());
-        std::set<std::filesystem::path> directories;
-        std::size_t published = 0;
-        Result<void> result;
-        for (; published < files_.size(); ++published) {
-            if (result = publish(files_[published]); !result) {
-                result = fail("Failed to write " + shown_[published] + ": " + result.error());
-                break;
-            }
-            directories.insert(files_[published].target().parent_path());
-        }
-        std::vector<std::filesystem::path> list(directories.begin(), directories.end());
-        if (auto flushed = flush_directories(list); !flushed && result)
-            result = fail("Failed to write " + shown_.front() + ": " + flushed.error());
-        for (std::size_t i = 0; i < published; ++i) out(updated_[i]);
-        return result;
-    }
-
-    std::size_t limit_ = open_file_limit();
-    std::vector<PendingFile> files_;
-    std::set<std::filesystem::path> targets_;
-    std::set<std::filesystem::path> swept_;
-    std::vector<std::string> shown_;
-    std::vector<std::string> updated_;
-};
 
 // Whether writing the whole group at once gives what writing its changes one
 // after the other would. Each separate write re-splits the file, so it must
@@ -133,7 +50,7 @@ std::vector<LineReplacement> replacements_of(ChangeGroup group) {
 // file as one write per change, and one change at a time otherwise. A file
 // that no longer holds what was read when the changes were collected (apart
 // from what this run wrote to it) is left alone.
-Result<void> stage_group(ChangeGroup group, Batch& batch) {
+Result<void> stage_group(ChangeGroup group, WriteBatch& batch) {
     const std::filesystem::path& file = group.front()->file;
     if (batch.holds(file))
         if (auto done = batch.finish(); !done) return done;
@@ -163,7 +80,7 @@ Result<void> stage_group(ChangeGroup group, Batch& batch) {
 }
 
 // Stages `group`; on its failure the files staged before are still written.
-Result<void> stage_or_finish(ChangeGroup group, Batch& batch) {
+Result<void> stage_or_finish(ChangeGroup group, WriteBatch& batch) {
     auto staged = stage_group(group, batch);
     if (staged) return staged;
     if (auto done = batch.finish(); !done) return done;
@@ -174,7 +91,7 @@ Result<void> stage_or_finish(ChangeGroup group, Batch& batch) {
 
 Result<void> apply_change(const Change& change) {
     TemporaryCleanup cleanup;
-    Batch batch;
+    WriteBatch batch;
     const Change* one = &change;
     if (auto staged = stage_or_finish({&one, 1}, batch); !staged) return staged;
     return batch.finish();
@@ -182,7 +99,7 @@ Result<void> apply_change(const Change& change) {
 
 Result<void> apply_changes(const std::vector<Change>& changes) {
     TemporaryCleanup cleanup;
-    Batch batch;
+    WriteBatch batch;
     std::vector<const Change*> group;
     for (const Change& change : changes) {
         if (!change.selected) continue;
