@@ -294,3 +294,26 @@ TEST(TemporaryNames, AHostsOwnHandlerIsKept) {
 
 }  // namespace
 }  // namespace qelm
+
+namespace qelm {
+namespace {
+
+TEST(TemporaryNames, LeftoversOfAKilledRunGoBeforeWriting) {
+    Project project;
+    for (const char* name : {".qelm-Ab3xY9", ".qelm-abc12", ".qelm-abc1234", ".qelm-ab_123",
+                             "qelm-abcdef"})
+        write_file(project / "d" / name, "left");
+    fs::create_directory(project / "d/.qelm-dddddd");
+    fs::create_symlink("f.txt", project / "d/.qelm-zzzzzz");
+    write_file(project / "d/f.txt", "v 1.2.3\n");
+    write_file(project / "other/.qelm-Ab3xY9", "not written to");
+    EXPECT_EQ(apply({change_of(project / "d/f.txt", 0, "v 1.2.4")}),
+              "  Updated \x1b[1;34md/\x1b[35mf.txt\x1b[0m:1\nok");
+    EXPECT_EQ(entries(project / "d"),
+              (std::set<std::string>{".qelm-abc12", ".qelm-abc1234", ".qelm-ab_123", "qelm-abcdef",
+                                     ".qelm-dddddd", ".qelm-zzzzzz", "f.txt"}));
+    EXPECT_EQ(entries(project / "other"), std::set<std::string>{".qelm-Ab3xY9"});
+}
+
+}  // namespace
+}  // namespace qelm
