@@ -238,14 +238,4 @@ Result<void> flush_directories(std::span<const std::filesystem::path> directorie
     return {};
 }
 
-Result<void> replace_text_file(const std::filesystem::path& path, std::string_view text) {
-    TemporaryCleanup cleanup;
-    auto pending = prepare_replacement(path, text);
-    if (!pending) return fail(pending.error());
-    std::filesystem::path dir = pending->target().parent_path();
-    if (auto flushed = flush_pending({&*pending, 1}); !flushed) return flushed;
-    if (auto published = publish(*pending); !published) return published;
-    return flush_directories({&dir, 1});
-}
-
 }  // namespace qelm

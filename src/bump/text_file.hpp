@@ -63,8 +63,4 @@ Result<void> publish(PendingFile& file);
 // Flushes each directory once: the renames in it reach the disk.
 Result<void> flush_directories(std::span<const std::filesystem::path> directories);
 
-// The four steps for one file. On failure the file is unchanged and no
-// temporary file is left.
-Result<void> replace_text_file(const std::filesystem::path& path, std::string_view text);
-
 }  // namespace qelm
