@@ -92,14 +92,15 @@ int open_named(const std::filesystem::path& dir, std::string& name) {
 
 bool refused_by_directory(int code) { return code == EACCES || code == EPERM || code == EROFS; }
 
-// Gives the unnamed file `fd` the name `name` in its directory.
+// Gives the unnamed file `fd` the name `name` in its directory: straight
+// from the descriptor where the kernel allows it (the shorter call, which
+// keeps the moment the name exists short), else through /proc.
 int link_unnamed(int fd, const std::string& name) {
+    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno == EEXIST) return errno;
     std::string proc = "/proc/self/fd/" + std::to_string(fd);
     if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-    int code = errno;
-    if (code == EEXIST) return code;
-    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
-    return code;
+    return errno;
 }
 
 // The content written to `fd`, for the in-place fallback.
