@@ -9,6 +9,7 @@ QELM_FAULT_RUNS sets the number of killed runs per case (10 by default;
 
 import collections
 import os
+import pathlib
 import random
 import re
 import resource
@@ -31,8 +32,8 @@ NOBODY = 65534
 needs_root = pytest.mark.skipif(os.geteuid() != 0, reason="needs root (mount, another user)")
 
 
-def start(qelm, cwd, preexec_fn=None):
-    return subprocess.Popen(qelm.argv + ["bump", "--yes"], cwd=cwd, env=clean_env(),
+def start(qelm, cwd, preexec_fn=None, env=None):
+    return subprocess.Popen(qelm.argv + ["bump", "--yes"], cwd=cwd, env=clean_env(env),
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, preexec_fn=preexec_fn)
 
@@ -49,26 +50,26 @@ def leftovers(directory, expected):
     return " + left temporary" if extra else ""
 
 
-def kill_at_random_points(qelm, cwd, reset, check, seed, sig=signal.SIGKILL):
+def kill_at_random_points(qelm, cwd, reset, check, seed, sig=signal.SIGKILL, env=None):
     """Runs the bump RUNS times, each sent `sig` after a random part of a
     whole run's time; `check` sorts each outcome. A last run, not killed,
     must leave nothing behind. Returns the counts."""
     reset()
     began = time.monotonic()
-    assert start(qelm, cwd).wait(timeout=120) == 0
+    assert start(qelm, cwd, env=env).wait(timeout=120) == 0
     duration = time.monotonic() - began
     chance = random.Random(seed)
     counts = collections.Counter()
     for _ in range(RUNS):
         reset()
-        proc = start(qelm, cwd)
+        proc = start(qelm, cwd, env=env)
         time.sleep(chance.uniform(0, duration))
         proc.send_signal(sig)
         proc.wait(timeout=120)
         counts[check()] += 1
     print(f"\n{qelm.name}, {signal.Signals(sig).name}: {dict(counts)} in {RUNS} runs")
     reset()
-    assert start(qelm, cwd).wait(timeout=120) == 0
+    assert start(qelm, cwd, env=env).wait(timeout=120) == 0
     assert not check().endswith("temporary")
     return counts
 
@@ -77,9 +78,9 @@ def version_file(version, filler_lines):
     return "".join(f"row {i} lorem ipsum\n" for i in range(filler_lines)) + f"v {version}\n"
 
 
-@pytest.mark.parametrize("sig", [signal.SIGKILL, signal.SIGTERM], ids=["kill", "term"])
-def test_kill_over_many_files(qelm, project, sig):
-    names = [f"f{i:03d}.txt" for i in range(200)]
+def many_files(project, count):
+    """A project of `count` files; returns its reset and check functions."""
+    names = [f"f{i:03d}.txt" for i in range(count)]
     project.write("qelm.toml", config(*names))
     old, new = version_file("1.0.0", 40), version_file("1.0.1", 40)
 
@@ -94,9 +95,35 @@ def test_kill_over_many_files(qelm, project, sig):
             "all old" if contents[old] == len(names) else "some new")
         return kind + leftovers(project.path, names + ["qelm.toml"])
 
+    return reset, check
+
+
+@pytest.mark.parametrize("sig", [signal.SIGKILL, signal.SIGTERM], ids=["kill", "term"])
+def test_kill_over_many_files(qelm, project, sig):
+    reset, check = many_files(project, 200)
     counts = kill_at_random_points(qelm, project.path, reset, check, seed=1, sig=sig)
     if sig == signal.SIGTERM:  # the temporary file is removed before the signal takes effect
         assert not [kind for kind in counts if kind.endswith("temporary")]
+
+
+@pytest.fixture(scope="session")
+def no_unnamed_files(tmp_path_factory):
+    """A preload library that refuses O_TMPFILE, as some file systems do."""
+    library = tmp_path_factory.mktemp("shim") / "no_tmpfile.so"
+    source = pathlib.Path(__file__).parent / "shims" / "no_tmpfile.c"
+    subprocess.run(["cc", "-shared", "-fPIC", "-o", str(library), str(source), "-ldl"],
+                   check=True)
+    return str(library)
+
+
+@pytest.mark.parametrize("sig", [signal.SIGTERM, signal.SIGHUP], ids=["term", "hup"])
+def test_ending_signal_without_unnamed_files(qelm, project, no_unnamed_files, sig):
+    # Every new content is named from the start (up to 100 at once here);
+    # the signal removes them all before it ends the process.
+    reset, check = many_files(project, 100)
+    counts = kill_at_random_points(qelm, project.path, reset, check, seed=4, sig=sig,
+                                   env={"LD_PRELOAD": no_unnamed_files})
+    assert not [kind for kind in counts if kind.endswith("temporary")]
 
 
 def test_kill_over_one_large_file(qelm, project):
