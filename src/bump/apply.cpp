@@ -52,11 +52,13 @@ std::vector<LineReplacement> replacements_of(ChangeGroup group) {
 // from what this run wrote to it) is left alone.
 Result<void> stage_group(ChangeGroup group, WriteBatch& batch) {
     const std::filesystem::path& file = group.front()->file;
-    if (batch.holds(file))
+    std::error_code error;
+    std::filesystem::path real = std::filesystem::canonical(file, error);
+    if (!error && batch.holds(real))
         if (auto done = batch.finish(); !done) return done;
     auto text = read_text_file(file);
     if (!text) return fail("Failed to read " + display_path(file) + ": " + text.error());
-    if (check_read(file, *text) == ReadCheck::Changed)
+    if (!error && check_read(real, *text) == ReadCheck::Changed)
         return fail(display_path(file) + " changed since it was read; nothing written to it");
 
     if (group.size() > 1 && !same_in_one_write(group, *text)) {
@@ -69,10 +71,10 @@ Result<void> stage_group(ChangeGroup group, WriteBatch& batch) {
 
     std::string new_text = replace_lines(*text, replacements_of(group));
     std::string shown = display_path(file);
-    batch.sweep_directory_of(file);
+    if (!error) batch.sweep_directory_of(real);
     auto pending = prepare_replacement(file, new_text);
     if (!pending) return fail("Failed to write " + shown + ": " + pending.error());
-    record_written(file, new_text);
+    record_written(pending->target(), new_text);
     std::string updated;
     for (const Change* change : group)
         updated += "  Updated " + shown + ":" + std::to_string(change->line_index + 1) + "\n";

@@ -44,8 +44,8 @@ void record_read(const std::filesystem::path& path, std::string_view text) {
     records()[real] = record_of(st, text);
 }
 
-ReadCheck check_read(const std::filesystem::path& path, std::string_view text) {
-    auto it = records().find(real_path(path));
+ReadCheck check_read(const std::filesystem::path& real, std::string_view text) {
+    auto it = records().find(real.native());
     if (it == records().end()) return ReadCheck::NotRecorded;
     const Record& recorded = it->second;
     bool same = recorded.size == text.size() &&
@@ -53,12 +53,11 @@ ReadCheck check_read(const std::filesystem::path& path, std::string_view text) {
     return same ? ReadCheck::Unchanged : ReadCheck::Changed;
 }
 
-void record_written(const std::filesystem::path& path, std::string_view text) {
+void record_written(const std::filesystem::path& real, std::string_view text) {
     struct stat st {};
-    std::string real = real_path(path);
-    if (real.empty() || ::stat(real.c_str(), &st) != 0) return;
+    if (::stat(real.c_str(), &st) != 0) return;
     Record written = record_of(st, text);
-    auto it = records().find(real);
+    auto it = records().find(real.native());
     if (it != records().end()) it->second = written;
     // The other names of a file with hard links hold the new text too.
     if (st.st_nlink > 1)

@@ -14,12 +14,13 @@ enum class ReadCheck { Unchanged, Changed, NotRecorded };
 // inode), so that a link or a second name of the file shares the record.
 void record_read(const std::filesystem::path& path, std::string_view text);
 
-// Whether `text`, read from `path` just now, is what was recorded for it.
-ReadCheck check_read(const std::filesystem::path& path, std::string_view text);
+// Whether `text`, read just now from the file whose real path (links
+// resolved) is `real`, is what was recorded for it.
+ReadCheck check_read(const std::filesystem::path& real, std::string_view text);
 
-// After this run wrote `text` to `path` (perhaps as a new file): the record
-// follows, for a later change of the same file.
-void record_written(const std::filesystem::path& path, std::string_view text);
+// After this run wrote `text` to the file at `real` (its real path): the
+// record follows, for a later change of the same file.
+void record_written(const std::filesystem::path& real, std::string_view text);
 
 // Forgets everything recorded, at the start of a run.
 void forget_reads();

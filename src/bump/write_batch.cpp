@@ -20,15 +20,13 @@ std::size_t open_file_limit() {
 
 WriteBatch::WriteBatch() : limit_(open_file_limit()) {}
 
-bool WriteBatch::holds(const std::filesystem::path& file) const {
-    std::error_code error;
-    return targets_.contains(std::filesystem::canonical(file, error));
+bool WriteBatch::holds(const std::filesystem::path& real) const {
+    return targets_.contains(real);
 }
 
-void WriteBatch::sweep_directory_of(const std::filesystem::path& file) {
-    std::error_code error;
-    std::filesystem::path dir = std::filesystem::canonical(file, error).parent_path();
-    if (!error && swept_.insert(dir).second) remove_leftover_temporaries(dir);
+void WriteBatch::sweep_directory_of(const std::filesystem::path& real) {
+    std::filesystem::path dir = real.parent_path();
+    if (swept_.insert(dir).second) remove_leftover_temporaries(dir);
 }
 
 Result<void> WriteBatch::add(PendingFile file, std::string shown, std::string updated) {

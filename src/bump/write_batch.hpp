@@ -18,13 +18,13 @@ class WriteBatch {
 public:
     WriteBatch();
 
-    // Whether a content for `file` (by its real path) is held: it must be in
-    // place before the file is read again.
-    bool holds(const std::filesystem::path& file) const;
+    // Whether a content for the file at `real` (its real path) is held: it
+    // must be in place before the file is read again.
+    bool holds(const std::filesystem::path& real) const;
 
-    // Clears the directory of `file` of temporary files left by a run that
-    // was killed outright, once per directory and batch.
-    void sweep_directory_of(const std::filesystem::path& file);
+    // Clears the directory of the file at `real` of temporary files left by
+    // a run that was killed outright, once per directory and batch.
+    void sweep_directory_of(const std::filesystem::path& real);
 
     // Takes a prepared file, its name as messages show it and the lines to
     // print once it is in place; finishes the batch when it is full.
