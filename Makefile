@@ -11,7 +11,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
 .PHONY: all setup build test unit e2e asan demo install install-native clean fuzz fuzz-ci fuzz-build \
-	dist install-test
+	dist install-test faults
 
 all: build
 
@@ -54,6 +54,11 @@ test: unit e2e install-test asan fuzz-ci
 # dist/: the sdist and, from it, a repaired wheel for each Python 3.11 to 3.13 found.
 dist: setup
 	@scripts/dist.sh
+
+# The writer's fault tests at length: 200 killed runs per case instead of 10.
+FAULT_RUNS ?= 200
+faults: build
+	@QELM_FAULT_RUNS=$(FAULT_RUNS) QELM_NATIVE=$(CURDIR)/$(NATIVE_DIR)/qelm $(PY) -m pytest -q -s tests/e2e/test_write_faults.py
 
 # Fuzzing with libFuzzer: the core instrumented, each target run for a bounded
 # time on a scratch copy of its seeds (fuzz/run.sh). Clang 14 cannot compile

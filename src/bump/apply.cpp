@@ -6,9 +6,11 @@
 
 #include "bump/display_path.hpp"
 #include "bump/lines.hpp"
+#include "bump/read_record.hpp"
+#include "bump/temporary_names.hpp"
 #include "bump/text_file.hpp"
+#include "bump/write_batch.hpp"
 #include "common/interrupt.hpp"
-#include "common/output.hpp"
 #include "common/text.hpp"
 
 namespace qelm {
@@ -45,48 +47,76 @@ std::vector<LineReplacement> replacements_of(ChangeGroup group) {
     return replacements;
 }
 
-// Rewrites the file of `group` (selected changes of one file, in list order)
-// with one read and one write when that gives the same file as one write per
-// change, and one change at a time otherwise.
-Result<void> apply_group(ChangeGroup group) {
+// Adds the new content of the file of `group` (selected changes of one file,
+// in list order) to `batch`: one read and one write when that gives the same
+// file as one write per change, and one change at a time otherwise. A file
+// that no longer holds what was read when the changes were collected (apart
+// from what this run wrote to it) is left alone.
+Result<void> stage_group(ChangeGroup group, WriteBatch& batch) {
     const std::filesystem::path& file = group.front()->file();
+    std::error_code error;
+    std::filesystem::path real = std::filesystem::canonical(file, error);
+    if (!error && batch.holds(real))
+        if (auto done = batch.finish(); !done) return done;
     auto text = read_text_file(file);
     if (!text) return fail("Failed to read " + display_path(file) + ": " + text.error());
+    if (!error && check_read(real, *text) == ReadCheck::Changed)
+        return fail(display_path(file) + " changed since it was read; nothing written to it");
 
     if (group.size() > 1 && !same_in_one_write(group, *text)) {
-        for (const Change* change : group)
-            if (auto applied = apply_change(*change); !applied) return applied;
-        return {};
+        for (const Change* change : group) {
+            if (auto done = batch.finish(); !done) return done;
+            if (auto staged = stage_group({&change, 1}, batch); !staged) return staged;
+        }
+        return batch.finish();
     }
 
-    auto written = replace_text_file(file, replace_lines(*text, replacements_of(group)));
-    if (!written) return fail("Failed to write " + display_path(file) + ": " + written.error());
+    std::string new_text = replace_lines(*text, replacements_of(group));
     std::string shown = display_path(file);
+    if (!error) batch.sweep_directory_of(real);
+    auto pending = prepare_replacement(file, new_text);
+    if (!pending) return fail("Failed to write " + shown + ": " + pending.error());
+    record_written(pending->target(), new_text);
+    std::string updated;
     for (const Change* change : group)
-        out("  Updated " + shown + ":" + std::to_string(change->line_index + 1) + "\n");
-    return {};
+        updated += "  Updated " + shown + ":" + std::to_string(change->line_index + 1) + "\n";
+    return batch.add(std::move(*pending), std::move(shown), std::move(updated));
+}
+
+// Stages `group`; on its failure the files staged before are still written.
+Result<void> stage_or_finish(ChangeGroup group, WriteBatch& batch) {
+    auto staged = stage_group(group, batch);
+    if (staged) return staged;
+    if (auto done = batch.finish(); !done) return done;
+    return staged;
 }
 
 }  // namespace
 
 Result<void> apply_change(const Change& change) {
+    TemporaryCleanup cleanup;
+    WriteBatch batch;
     const Change* one = &change;
-    return apply_group({&one, 1});
+    if (auto staged = stage_or_finish({&one, 1}, batch); !staged) return staged;
+    return batch.finish();
 }
 
 Result<void> apply_changes(const std::vector<Change>& changes) {
+    TemporaryCleanup cleanup;
+    WriteBatch batch;
     std::vector<const Change*> group;
     for (const Change& change : changes) {
         if (!change.selected) continue;
         if (!group.empty() && group.front()->file().native() != change.file().native()) {
-            if (auto applied = apply_group(group); !applied) return applied;
+            if (auto staged = stage_or_finish(group, batch); !staged) return staged;
             group.clear();
             if (interrupted()) return fail("Interrupted");  // between files, never inside one
         }
         group.push_back(&change);
     }
-    if (group.empty()) return {};
-    return apply_group(group);
+    if (!group.empty())
+        if (auto staged = stage_or_finish(group, batch); !staged) return staged;
+    return batch.finish();
 }
 
 }  // namespace qelm

@@ -10,6 +10,7 @@
 #include "bump/lines.hpp"
 #include "bump/policy.hpp"
 #include "bump/search.hpp"
+#include "bump/read_record.hpp"
 #include "bump/text_file.hpp"
 #include "common/text.hpp"
 
@@ -203,6 +204,7 @@ Result<void> collect_file(const Config& config, const FileConfig& entry,
 
     auto text = read_text_file(path);
     if (!text) return fail("Failed to read " + path.string() + ": " + text.error());
+    record_read(path, *text);
     std::size_t context = clamp_context(config.context_lines.value_or(default_context_lines));
     if (entry.search)
         return collect_searched(context, *entry.search, *text, *versions, path, changes);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/interrupt.hpp"
+#include "common/os_error.hpp"
 #include "common/output.hpp"
 #include "common/terminal_text.hpp"
 #include "common/text.hpp"
@@ -38,7 +39,7 @@ RunOutcome run_inherited(std::string_view program, const std::vector<std::string
 
 Result<void> run_git(const std::vector<std::string>& args) {
     // No echo for a command that an interrupt keeps from starting.
-    if (interrupted()) return fail("Failed to run git: " + std::string(std::strerror(EINTR)));
+    if (interrupted()) return fail("Failed to run git: " + os_error_text(EINTR));
     out("Running: git " + terminal_text(join_args(args)) + "\n");
     RunOutcome outcome = run_captured("git", args);
     if (!outcome.started) return fail("Failed to run git: " + outcome.start_error);

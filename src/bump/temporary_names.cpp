@@ -1,0 +1,126 @@
+#include "bump/temporary_names.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <string_view>
+#include <array>
+#include <vector>
+
+namespace qelm {
+namespace {
+
+constexpr std::array ending_signals{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGXFSZ};
+
+// Changed only with the ending signals blocked, so the handler never sees it
+// half-updated.
+std::vector<std::string>& names() {
+    static std::vector<std::string> list;
+    return list;
+}
+
+int guard_depth = 0;
+std::array<struct sigaction, ending_signals.size()> previous{};
+std::array<bool, ending_signals.size()> replaced{};
+
+sigset_t ending_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : ending_signals) sigaddset(&set, sig);
+    return set;
+}
+
+// Runs `change` with the ending signals held back.
+template <class Change>
+void with_signals_blocked(Change change) {
+    sigset_t set = ending_set();
+    sigset_t old;
+    ::sigprocmask(SIG_BLOCK, &set, &old);
+    change();
+    ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// Removes the files, then lets the signal do what it would have done: the
+// default action, taken once the handler returns (the signal is blocked
+// while it runs and stays pending).
+void on_ending_signal(int sig) {
+    int saved_errno = errno;
+    remove_temporary_files();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(sig, &action, nullptr);
+    ::raise(sig);
+    errno = saved_errno;
+}
+
+}  // namespace
+
+TemporaryCleanup::TemporaryCleanup() {
+    if (guard_depth++ > 0) return;
+    for (std::size_t i = 0; i < ending_signals.size(); ++i) {
+        replaced[i] = false;
+        if (::sigaction(ending_signals[i], nullptr, &previous[i]) != 0) continue;
+        // A host that handles or ignores the signal keeps it.
+        if (previous[i].sa_handler != SIG_DFL || (previous[i].sa_flags & SA_SIGINFO)) continue;
+        struct sigaction action {};
+        action.sa_handler = on_ending_signal;
+        action.sa_mask = ending_set();
+        replaced[i] = ::sigaction(ending_signals[i], &action, nullptr) == 0;
+    }
+}
+
+TemporaryCleanup::~TemporaryCleanup() {
+    if (--guard_depth > 0) return;
+    for (std::size_t i = 0; i < ending_signals.size(); ++i)
+        if (replaced[i]) ::sigaction(ending_signals[i], &previous[i], nullptr);
+}
+
+void add_temporary_name(const std::string& path) {
+    with_signals_blocked([&] { names().push_back(path); });
+}
+
+void remove_temporary_name(const std::string& path) {
+    auto& list = names();
+    auto it = std::find(list.begin(), list.end(), path);
+    if (it == list.end()) return;
+    with_signals_blocked([&] {
+        std::swap(*it, list.back());
+        list.pop_back();
+    });
+}
+
+namespace {
+
+bool is_temporary_name(std::string_view name) {
+    constexpr std::string_view prefix = ".qelm-";
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
+    return std::all_of(name.begin() + prefix.size(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+}  // namespace
+
+void remove_leftover_temporaries(const std::filesystem::path& dir) {
+    DIR* stream = ::opendir(dir.c_str());
+    if (!stream) return;
+    while (const dirent* entry = ::readdir(stream)) {
+        if (!is_temporary_name(entry->d_name)) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(stream), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode)) ::unlinkat(::dirfd(stream), entry->d_name, 0);
+    }
+    ::closedir(stream);
+}
+
+void remove_temporary_files() noexcept {
+    for (const std::string& name : names()) ::unlink(name.c_str());
+}
+
+}  // namespace qelm

@@ -1,0 +1,40 @@
+// Named temporary files of the writer, removed when an ending signal arrives.
+//
+// A new file content lives in an unnamed file where the file system allows
+// it; it gets a name only for the instant before the rename that publishes
+// it, or for the whole write where no unnamed file can be made. While such a
+// name exists it is listed here, and a handler for SIGTERM, SIGHUP, SIGINT,
+// SIGQUIT and SIGXFSZ (only where the signal would otherwise end the process
+// as by default) removes the listed files before the signal takes effect.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace qelm {
+
+// Installs the handlers for its lifetime and restores the earlier ones after.
+// Nested guards share one installation.
+class TemporaryCleanup {
+public:
+    TemporaryCleanup();
+    TemporaryCleanup(const TemporaryCleanup&) = delete;
+    TemporaryCleanup& operator=(const TemporaryCleanup&) = delete;
+    ~TemporaryCleanup();
+};
+
+// Lists and unlists one named temporary file (a full path).
+void add_temporary_name(const std::string& path);
+void remove_temporary_name(const std::string& path);
+
+// Removes from `dir` the named temporary files ("." "qelm-" and six letters
+// or digits) that an earlier run killed outright (SIGKILL, power loss)
+// left there in the instant between naming one and renaming it. Regular
+// files only; a symbolic link or a directory of that name stays.
+void remove_leftover_temporaries(const std::filesystem::path& dir);
+
+// Removes every listed file. Async-signal-safe: for a signal handler of the
+// host that ends the process itself.
+void remove_temporary_files() noexcept;
+
+}  // namespace qelm

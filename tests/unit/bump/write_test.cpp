@@ -1,0 +1,320 @@
+// The writer's safety: files changed since they were read, the in-place
+// rewrite, permissions and attributes, many files at once, and the removal
+// of a named temporary file on an ending signal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bump/apply.hpp"
+#include "bump/collect.hpp"
+#include "bump/display_path.hpp"
+#include "bump/read_record.hpp"
+#include "bump/temporary_names.hpp"
+#include "support/files.hpp"
+#include "support/process.hpp"
+
+namespace qelm {
+namespace {
+
+namespace fs = std::filesystem;
+using support::Project;
+using support::read_file;
+using support::write_file;
+
+Change change_of(const fs::path& file, std::size_t index, std::string new_line) {
+    ChangeContent change;
+    change.file = file;
+    change.line_index = index;
+    change.new_line = std::move(new_line);
+    return change;
+}
+
+// What applying `changes` printed, with its error text (or "ok") after it.
+std::string apply(const std::vector<Change>& changes) {
+    std::string outcome;
+    std::string printed = support::capture_output([&] {
+        auto result = apply_changes(changes);
+        outcome = result ? "ok" : result.error();
+    }).out;
+    return printed + outcome;
+}
+
+std::set<std::string> entries(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+    return names;
+}
+
+// A file as read by the collection, then changed by `edit` before writing.
+struct Edit {
+    const char* name;
+    void (*edit)(const fs::path&);
+};
+
+const Edit edits[] = {
+    {"line inserted above", [](const fs::path& f) { write_file(f, "name = demo\nv 1.2.3\n"); }},
+    {"other line changed", [](const fs::path& f) { write_file(f, "v 1.2.3\nY\n"); }},
+    {"replaced by a new file", [](const fs::path& f) {
+         write_file(f.string() + ".new", "v 1.2.3\nx\n ");
+         fs::rename(f.string() + ".new", f);
+     }},
+    {"emptied", [](const fs::path& f) { write_file(f, ""); }},
+};
+
+TEST(ChangedFile, NothingIsWrittenToIt) {
+    for (const Edit& edit : edits) {
+        Project project;
+        forget_reads();
+        write_file(project / "a.txt", "v 1.2.3\n");
+        write_file(project / "f.txt", "v 1.2.3\nx\n");
+        record_read(project / "a.txt", "v 1.2.3\n");
+        record_read(project / "f.txt", "v 1.2.3\nx\n");
+        edit.edit(project / "f.txt");
+        std::string edited = read_file(project / "f.txt");
+        EXPECT_EQ(apply({change_of(project / "a.txt", 0, "v 1.2.4"),
+                         change_of(project / "f.txt", 0, "v 1.2.4")}),
+                  "  Updated \x1b[1;35ma.txt\x1b[0m:1\n"
+                  "\x1b[1;35mf.txt\x1b[0m changed since it was read; nothing written to it")
+            << edit.name;
+        EXPECT_EQ(read_file(project / "a.txt"), "v 1.2.4\n");
+        EXPECT_EQ(read_file(project / "f.txt"), edited) << edit.name;
+        EXPECT_EQ(entries(project.root()), (std::set<std::string>{".git", "a.txt", "f.txt"}));
+    }
+    forget_reads();
+}
+
+TEST(ChangedFile, ThisRunsOwnWritesDoNotCount) {
+    Project project;
+    forget_reads();
+    write_file(project / "a.txt", "v 1.2.3\nv 1.2.3\n");
+    write_file(project / "b.txt", "v 1.2.3\n");
+    fs::create_hard_link(project / "b.txt", project / "twin.txt");
+    fs::create_symlink("a.txt", project / "link.txt");
+    for (const char* name : {"a.txt", "link.txt"}) record_read(project / name, "v 1.2.3\nv 1.2.3\n");
+    for (const char* name : {"b.txt", "twin.txt"}) record_read(project / name, "v 1.2.3\n");
+    // a.txt comes back after other files, under its own name and a link's;
+    // the hard-linked file under both of its names.
+    EXPECT_EQ(apply({change_of(project / "a.txt", 0, "v 1.2.4"),
+                     change_of(project / "b.txt", 0, "v 1.2.4"),
+                     change_of(project / "a.txt", 1, "v 1.2.4"),
+                     change_of(project / "twin.txt", 0, "v 1.2.5"),
+                     change_of(project / "link.txt", 0, "v 1.2.6")}),
+              "  Updated \x1b[1;35ma.txt\x1b[0m:1\n"
+              "  Updated \x1b[1;35mb.txt\x1b[0m:1\n"
+              "  Updated \x1b[1;35ma.txt\x1b[0m:2\n"
+              "  Updated \x1b[1;35mtwin.txt\x1b[0m:1\n"
+              "  Updated \x1b[1;35mlink.txt\x1b[0m:1\n"
+              "ok");
+    EXPECT_EQ(read_file(project / "a.txt"), "v 1.2.6\nv 1.2.4\n");
+    EXPECT_EQ(read_file(project / "b.txt"), "v 1.2.5\n");
+    forget_reads();
+}
+
+// "d{i % 3}/f{i}"
+fs::path name_of(int i) {
+    std::string dir = "d";
+    dir += std::to_string(i % 3);
+    std::string file = "f";
+    file += std::to_string(i);
+    return fs::path(dir) / file;
+}
+
+TEST(ManyFiles, AllWrittenInOrderAndNothingLeft) {
+    Project project;
+    std::vector<Change> changes;
+    for (int i = 0; i < 600; ++i) {
+        fs::path file = project / name_of(i);
+        write_file(file, "x\nv 1.2.3\n");
+        changes.push_back(change_of(file, 1, "v 1.2.4"));
+    }
+    std::string expected;
+    for (int i = 0; i < 600; ++i)
+        expected += "  Updated " + display_path(project / name_of(i)) + ":2\n";
+    // Few descriptors: the files go in smaller batches.
+    auto few_descriptors = [] {
+        struct rlimit limit {40, 40};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    };
+    EXPECT_EQ(support::in_child(few_descriptors, [&] { return apply(changes); }),
+              expected + "ok");
+    for (const Change& change : changes) ASSERT_EQ(read_file(change.file()), "x\nv 1.2.4\n");
+    for (const char* dir : {"d0", "d1", "d2"}) EXPECT_EQ(entries(project / dir).size(), 200u);
+}
+
+// A file size limit below the new size: the in-place rewrite of a file with
+// two names fails before any byte changes.
+void limit_size() {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+TEST(InPlace, HardLinkedFileKeepsBothNamesAndNoBackup) {
+    Project project;
+    write_file(project / "f.txt", "v 1.2.3\nlong line\nend\n");
+    fs::create_hard_link(project / "f.txt", project / "twin.txt");
+    EXPECT_EQ(apply({change_of(project / "f.txt", 0, "v 1.2.4"),
+                     change_of(project / "f.txt", 1, "short")}),
+              "  Updated \x1b[1;35mf.txt\x1b[0m:1\n  Updated \x1b[1;35mf.txt\x1b[0m:2\nok");
+    EXPECT_EQ(read_file(project / "twin.txt"), "v 1.2.4\nshort\nend\n");  // cut to size
+    EXPECT_EQ(fs::hard_link_count(project / "f.txt"), 2u);
+    EXPECT_EQ(entries(project.root()), (std::set<std::string>{".git", "f.txt", "twin.txt"}));
+}
+
+TEST(InPlace, FailuresLeaveTheOldContent) {
+    Project project;
+    std::string original = "v 1.2.3\n" + std::string(1000, 'x') + "\n";
+    write_file(project / "f.txt", original);
+    fs::create_hard_link(project / "f.txt", project / "twin.txt");
+    std::string outcome = support::in_child(limit_size, [&] {
+        return apply({change_of(project / "f.txt", 0, "v 1.2.4" + std::string(200, ' '))});
+    });
+    EXPECT_EQ(outcome, "Failed to write \x1b[1;35mf.txt\x1b[0m: File too large");
+    EXPECT_EQ(read_file(project / "twin.txt"), original);
+    EXPECT_EQ(entries(project.root()), (std::set<std::string>{".git", "f.txt", "twin.txt"}));
+
+    // A copy left by an interrupted rewrite is never overwritten.
+    write_file(project / "f.txt.qelm-backup", "older");
+    EXPECT_EQ(apply({change_of(project / "f.txt", 0, "v 1.2.4")}),
+              "Failed to write \x1b[1;35mf.txt\x1b[0m: f.txt.qelm-backup is left from an "
+              "interrupted write; compare it with the file and remove it");
+    EXPECT_EQ(read_file(project / "f.txt"), original);
+    EXPECT_EQ(read_file(project / "f.txt.qelm-backup"), "older");
+}
+
+TEST(Permissions, ReadOnlyFileIsRefusedInAWritableDirectory) {
+    Project project;
+    write_file(project / "open/f.txt", "v 1.2.3\n");
+    fs::permissions(project / "open", fs::perms::all);
+    fs::permissions(project / "open/f.txt", fs::perms::owner_read | fs::perms::group_read |
+                                                fs::perms::others_read);
+    std::string outcome = support::in_child(support::drop_root, [&] {
+        return apply({change_of(project / "open/f.txt", 0, "v 1.2.4")});
+    });
+    EXPECT_EQ(outcome, "Failed to write \x1b[1;34mopen/\x1b[35mf.txt\x1b[0m: Permission denied");
+    EXPECT_EQ(read_file(project / "open/f.txt"), "v 1.2.3\n");
+    EXPECT_EQ(entries(project / "open"), std::set<std::string>{"f.txt"});
+}
+
+TEST(Permissions, StickyDirectoryOfAnotherUserIsWrittenInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a second user: run as root";
+    Project project;
+    write_file(project / "sticky/f.txt", "v 1.2.3\n");
+    fs::permissions(project / "sticky", fs::perms::all | fs::perms::sticky_bit);
+    fs::permissions(project / "sticky/f.txt", fs::perms::all & ~fs::perms::owner_exec &
+                                                  ~fs::perms::group_exec & ~fs::perms::others_exec);
+    std::string outcome = support::in_child(support::drop_root, [&] {
+        return apply({change_of(project / "sticky/f.txt", 0, "v 1.2.4")});
+    });
+    EXPECT_EQ(outcome, "  Updated \x1b[1;34msticky/\x1b[35mf.txt\x1b[0m:1\nok");
+    EXPECT_EQ(read_file(project / "sticky/f.txt"), "v 1.2.4\n");
+    struct stat st {};
+    ASSERT_EQ(::stat((project / "sticky/f.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);  // the same file, still root's
+    EXPECT_EQ(entries(project / "sticky"), std::set<std::string>{"f.txt"});
+}
+
+std::string attribute(const fs::path& file, const char* name) {
+    char value[256];
+    ssize_t n = ::getxattr(file.c_str(), name, value, sizeof value);
+    return n < 0 ? "none" : std::string(value, static_cast<std::size_t>(n));
+}
+
+TEST(Permissions, ExtendedAttributesAndAclsCarryOver) {
+    Project project;
+    fs::path file = project / "f.txt";
+    write_file(file, "v 1.2.3\n");
+    ::chmod(file.c_str(), 0640);
+    // An access ACL: owner rw, user 65534 r, group r, mask r, others none.
+    auto entry = [](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+        std::string bytes(8, '\0');
+        std::memcpy(bytes.data(), &tag, 2);
+        std::memcpy(bytes.data() + 2, &perm, 2);
+        std::memcpy(bytes.data() + 4, &id, 4);
+        return bytes;
+    };
+    std::uint32_t version = 2;
+    std::string acl(reinterpret_cast<const char*>(&version), 4);
+    acl += entry(0x01, 6, ~0u) + entry(0x02, 4, 65534) + entry(0x04, 4, ~0u) +
+           entry(0x10, 4, ~0u) + entry(0x20, 0, ~0u);
+    ASSERT_EQ(::setxattr(file.c_str(), "user.origin", "kept", 4, 0), 0);
+    ASSERT_EQ(::setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+    EXPECT_EQ(apply({change_of(file, 0, "v 1.2.4")}), "  Updated \x1b[1;35mf.txt\x1b[0m:1\nok");
+    EXPECT_EQ(read_file(file), "v 1.2.4\n");
+    EXPECT_EQ(attribute(file, "user.origin"), "kept");
+    EXPECT_EQ(attribute(file, "system.posix_acl_access"), acl);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(TemporaryNames, RemovedBeforeAnEndingSignalTakesEffect) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGXFSZ}) {
+        Project project;
+        fs::path temp = project / ".qelm-abcdef";
+        write_file(temp, "half");
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGXFSZ}) ::signal(s, SIG_DFL);
+            // No core file from the signals that would write one.
+            struct rlimit no_core {0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            TemporaryCleanup cleanup;
+            add_temporary_name(temp);
+            ::raise(sig);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
+        EXPECT_EQ(entries(project.root()), std::set<std::string>{".git"}) << sig;
+    }
+}
+
+TEST(TemporaryNames, AHostsOwnHandlerIsKept) {
+    static volatile sig_atomic_t seen = 0;
+    struct sigaction action {}, previous {};
+    action.sa_handler = [](int) { seen = 1; };
+    ::sigaction(SIGHUP, &action, &previous);
+    {
+        TemporaryCleanup cleanup;
+        ::raise(SIGHUP);
+    }
+    EXPECT_EQ(seen, 1);
+    ::sigaction(SIGHUP, &previous, nullptr);
+}
+
+}  // namespace
+}  // namespace qelm
+
+namespace qelm {
+namespace {
+
+TEST(TemporaryNames, LeftoversOfAKilledRunGoBeforeWriting) {
+    Project project;
+    for (const char* name : {".qelm-Ab3xY9", ".qelm-abc12", ".qelm-abc1234", ".qelm-ab_123",
+                             "qelm-abcdef"})
+        write_file(project / "d" / name, "left");
+    fs::create_directory(project / "d/.qelm-dddddd");
+    fs::create_symlink("f.txt", project / "d/.qelm-zzzzzz");
+    write_file(project / "d/f.txt", "v 1.2.3\n");
+    write_file(project / "other/.qelm-Ab3xY9", "not written to");
+    EXPECT_EQ(apply({change_of(project / "d/f.txt", 0, "v 1.2.4")}),
+              "  Updated \x1b[1;34md/\x1b[35mf.txt\x1b[0m:1\nok");
+    EXPECT_EQ(entries(project / "d"),
+              (std::set<std::string>{".qelm-abc12", ".qelm-abc1234", ".qelm-ab_123", "qelm-abcdef",
+                                     ".qelm-dddddd", ".qelm-zzzzzz", "f.txt"}));
+    EXPECT_EQ(entries(project / "other"), std::set<std::string>{".qelm-Ab3xY9"});
+}
+
+}  // namespace
+}  // namespace qelm
