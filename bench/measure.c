@@ -23,7 +23,10 @@
 static double seconds(struct timeval t) { return (double)t.tv_sec + (double)t.tv_usec / 1e6; }
 
 static volatile sig_atomic_t expired = 0;
-static void on_alarm(int signal) { (void)signal; expired = 1; }
+static void on_alarm(int signal) {
+    (void)signal;
+    expired = 1;
+}
 
 int main(int argc, char** argv) {
     if (argc < 4) {
@@ -32,7 +35,7 @@ int main(int argc, char** argv) {
     }
     unsigned limit = (unsigned)strtoul(argv[2], NULL, 10);
     struct sigaction action = {0};
-    action.sa_handler = on_alarm;  /* no SA_RESTART: wait4 returns EINTR */
+    action.sa_handler = on_alarm; /* no SA_RESTART: wait4 returns EINTR */
     sigaction(SIGALRM, &action, NULL);
 
     struct timespec start, end;
@@ -67,7 +70,9 @@ int main(int argc, char** argv) {
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     printf("%.9f %.6f %ld ", wall, seconds(usage.ru_utime) + seconds(usage.ru_stime),
            usage.ru_maxrss * 1024L);
-    if (expired) printf("stopped\n");
-    else printf("%d\n", code);
+    if (expired)
+        printf("stopped\n");
+    else
+        printf("%d\n", code);
     return 0;
 }

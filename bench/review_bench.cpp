@@ -35,8 +35,10 @@ std::vector<Change> make_changes(std::size_t count) {
         change.old_line = "__version__ = \"1.2.3\"  # kept in step with the release notes";
         change.new_line = "__version__ = \"1.2.4\"  # kept in step with the release notes";
         for (int k = 0; k < 3; ++k) {
-            change.context_before.push_back("    # a comment line before the version, number " + std::to_string(k));
-            change.context_after.push_back("    def helper_" + std::to_string(k) + "(value): return value");
+            change.context_before.push_back("    # a comment line before the version, number " +
+                                            std::to_string(k));
+            change.context_after.push_back("    def helper_" + std::to_string(k) +
+                                           "(value): return value");
         }
         changes.emplace_back(change);
     }
@@ -95,7 +97,8 @@ void handle_keys(benchmark::State& state, std::vector<Event> keys) {
 }
 void handle_key_down(benchmark::State& state) { handle_keys(state, {{.key = Key::down}}); }
 void handle_key_all_none(benchmark::State& state) {
-    handle_keys(state, {{.key = Key::character, .character = U'a'}, {.key = Key::character, .character = U'n'}});
+    handle_keys(state, {{.key = Key::character, .character = U'a'},
+                        {.key = Key::character, .character = U'n'}});
 }
 
 BENCHMARK(draw_frame)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond);

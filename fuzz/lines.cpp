@@ -225,7 +225,8 @@ void check_rewrite(const Input& in, const std::vector<LineMatch>& matches,
         chosen.push_back(i);
     }
     std::vector<LineReplacement> replacements;
-    for (std::size_t k = 0; k < chosen.size(); ++k) replacements.emplace_back(chosen[k], new_lines[k]);
+    for (std::size_t k = 0; k < chosen.size(); ++k)
+        replacements.emplace_back(chosen[k], new_lines[k]);
     std::string rewritten = replace_lines(in.text, replacements);
 
     for (std::size_t k = 0; k < chosen.size(); ++k) lines[chosen[k]] = new_lines[k];

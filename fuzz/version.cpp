@@ -97,8 +97,10 @@ void check_bump(std::string_view current) {
     for (std::size_t i = 0; i < std::size(components); ++i) {
         auto next = bump_version(current, components[i]);
         if (!next) continue;
-        if (i < release_targets) require(is_valid(*next, FileKind::simple), "a release bump is not simple");
-        else require(is_valid(*next, FileKind::python), "a pre-release bump is not python");
+        if (i < release_targets)
+            require(is_valid(*next, FileKind::simple), "a release bump is not simple");
+        else
+            require(is_valid(*next, FileKind::python), "a pre-release bump is not python");
     }
     if (std::ranges::find(components, current) != std::end(components)) return;
     auto explicit_target = bump_version("1.2.3", current);

@@ -54,10 +54,9 @@ std::vector<std::string_view> Change::context_after() const {
 }
 
 bool Change::operator==(const Change& other) const {
-    return line_index == other.line_index && selected == other.selected &&
-           file() == other.file() && old_line() == other.old_line() &&
-           new_line() == other.new_line() && context_before() == other.context_before() &&
-           context_after() == other.context_after();
+    return line_index == other.line_index && selected == other.selected && file() == other.file() &&
+           old_line() == other.old_line() && new_line() == other.new_line() &&
+           context_before() == other.context_before() && context_after() == other.context_after();
 }
 
 }  // namespace qelm

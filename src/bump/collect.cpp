@@ -9,8 +9,8 @@
 #include "bump/display_path.hpp"
 #include "bump/lines.hpp"
 #include "bump/policy.hpp"
-#include "bump/search.hpp"
 #include "bump/read_record.hpp"
+#include "bump/search.hpp"
 #include "bump/text_file.hpp"
 #include "common/text.hpp"
 
@@ -114,8 +114,8 @@ struct NewLines {
 // The changes of one file, appended to `changes`: the one place where changes
 // read from a file are built.
 void add_changes(std::string& text, const std::vector<LineMatch>& matches,
-                 const NewLines& new_lines, std::size_t context,
-                 const std::filesystem::path& file, std::vector<Change>& changes) {
+                 const NewLines& new_lines, std::size_t context, const std::filesystem::path& file,
+                 std::vector<Change>& changes) {
     std::vector<Kept> kept = kept_stretches(text, matches, context);
     std::shared_ptr<FileLines> lines = keep_lines(text, kept, new_lines.bound(matches));
     lines->file = file;
@@ -140,8 +140,7 @@ void add_changes(std::string& text, const std::vector<LineMatch>& matches,
 }
 
 Result<FileVersions> file_versions(const Config& config, const FileConfig& entry,
-                                   std::string_view current_version,
-                                   std::string_view new_version) {
+                                   std::string_view current_version, std::string_view new_version) {
     FileKind kind = entry.kind.value_or(config.default_kind);
     auto old_text = validate_or_cast(current_version, kind, config.on_invalid_version, entry.src);
     if (!old_text) return fail(std::move(old_text.error()));
@@ -197,7 +196,8 @@ Result<void> collect_file(const Config& config, const FileConfig& entry,
     // No file name holds a NUL: the system would see only the part before it.
     bool nameable = path.native().find('\0') == std::string::npos;
     struct stat st {};
-    if (!nameable || ::stat(path.c_str(), &st) != 0) return fail("File not found: " + display_path(path));
+    if (!nameable || ::stat(path.c_str(), &st) != 0)
+        return fail("File not found: " + display_path(path));
 
     auto versions = file_versions(config, entry, current_version, new_version);
     if (!versions) return fail(std::move(versions.error()));
@@ -220,8 +220,7 @@ Result<void> collect_file(const Config& config, const FileConfig& entry,
 
 }  // namespace
 
-Result<std::vector<Change>> collect_changes(const Config& config,
-                                            const std::filesystem::path& root,
+Result<std::vector<Change>> collect_changes(const Config& config, const std::filesystem::path& root,
                                             std::string_view current_version,
                                             std::string_view new_version) {
     if (auto searches = check_searches(config); !searches) return fail(searches.error());

@@ -15,8 +15,7 @@ namespace qelm {
 
 inline constexpr std::uint64_t default_context_lines = 3;
 
-Result<std::vector<Change>> collect_changes(const Config& config,
-                                            const std::filesystem::path& root,
+Result<std::vector<Change>> collect_changes(const Config& config, const std::filesystem::path& root,
                                             std::string_view current_version,
                                             std::string_view new_version);
 

@@ -14,7 +14,6 @@
 namespace qelm {
 namespace {
 
-
 int pwrite_all(int fd, std::string_view text) {
     off_t offset = 0;
     while (!text.empty()) {
@@ -114,7 +113,8 @@ Result<std::filesystem::path> keep_old_content(const std::filesystem::path& targ
     for (const char* dir : {"/var/tmp", "/tmp"}) {
         std::string name = std::string(dir) + "/qelm-backup-XXXXXX" + suffix;
         int fd = ::mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-        if (fill_backup(FileDescriptor(fd), name, old_text) == 0) return std::filesystem::path(name);
+        if (fill_backup(FileDescriptor(fd), name, old_text) == 0)
+            return std::filesystem::path(name);
     }
     return os_error(code);
 }

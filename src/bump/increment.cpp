@@ -122,8 +122,8 @@ std::string_view short_marker(std::string_view name) {
 std::string release_with_pre(const VersionParts& p) {
     std::string text = dotted(p.release[0], p.release[1], p.release[2]);
     if (p.pre_release)
-        text += std::string(short_marker(p.pre_release->name)) +
-                std::to_string(p.pre_release->number);
+        text +=
+            std::string(short_marker(p.pre_release->name)) + std::to_string(p.pre_release->number);
     return text;
 }
 

@@ -17,8 +17,7 @@ std::string for_file(const std::filesystem::path& src, FileKind kind, std::strin
 }  // namespace
 
 Result<std::string> validate_or_cast(std::string_view version, FileKind kind,
-                                     OnInvalidVersion policy,
-                                     const std::filesystem::path& src) {
+                                     OnInvalidVersion policy, const std::filesystem::path& src) {
     auto valid = validate_version(version, kind);
     if (valid) return std::string(version);  // a valid text is never cast
     if (policy == OnInvalidVersion::error)
@@ -26,7 +25,8 @@ Result<std::string> validate_or_cast(std::string_view version, FileKind kind,
 
     auto cast = cast_version(version, kind);
     if (!cast)
-        return fail("Cannot cast version " + in_quotes(version) + for_file(src, kind, cast.error()));
+        return fail("Cannot cast version " + in_quotes(version) +
+                    for_file(src, kind, cast.error()));
     auto recheck = validate_version(*cast, kind);
     if (!recheck)
         return fail("Casted version " + in_quotes(*cast) + " is still invalid" +

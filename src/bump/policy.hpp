@@ -12,7 +12,6 @@
 namespace qelm {
 
 Result<std::string> validate_or_cast(std::string_view version, FileKind kind,
-                                     OnInvalidVersion policy,
-                                     const std::filesystem::path& src);
+                                     OnInvalidVersion policy, const std::filesystem::path& src);
 
 }  // namespace qelm

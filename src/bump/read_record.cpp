@@ -48,8 +48,8 @@ ReadCheck check_read(const std::filesystem::path& real, std::string_view text) {
     auto it = records().find(real.native());
     if (it == records().end()) return ReadCheck::NotRecorded;
     const Record& recorded = it->second;
-    bool same = recorded.size == text.size() &&
-                recorded.hash == std::hash<std::string_view>{}(text);
+    bool same =
+        recorded.size == text.size() && recorded.hash == std::hash<std::string_view>{}(text);
     return same ? ReadCheck::Unchanged : ReadCheck::Changed;
 }
 
@@ -62,8 +62,7 @@ void record_written(const std::filesystem::path& real, std::string_view text) {
     // The other names of a file with hard links hold the new text too.
     if (st.st_nlink > 1)
         for (auto& [name, record] : records())
-            if (record.device == written.device && record.inode == written.inode)
-                record = written;
+            if (record.device == written.device && record.inode == written.inode) record = written;
 }
 
 void forget_reads() { records().clear(); }

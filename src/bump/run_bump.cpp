@@ -76,7 +76,8 @@ Result<void> check_version_text(std::string_view what, std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         Utf8Step step = next_utf8(text.substr(i));
         char32_t c = step.code_point;
-        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return fail(invalid + ": it holds a control character");
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+            return fail(invalid + ": it holds a control character");
         i += step.length;
     }
     return {};
@@ -89,11 +90,13 @@ std::unexpected<std::string> stopped(Progress progress) {
     switch (progress) {
         case Progress::nothing_written: return fail("Interrupted before writing anything");
         case Progress::writing:
-            return fail("Interrupted while writing: only the files shown as updated were written; "
-                        "no git step ran");
+            return fail(
+                "Interrupted while writing: only the files shown as updated were written; "
+                "no git step ran");
         case Progress::files_written: break;
     }
-    return fail("Interrupted after writing every file: no step was started after those shown above");
+    return fail(
+        "Interrupted after writing every file: no step was started after those shown above");
 }
 
 // The steps in order; `progress` follows them. After Ctrl+C each safe point

@@ -22,7 +22,6 @@
 namespace qelm {
 namespace {
 
-
 // "{dir}/.qelm-" and six random letters or digits.
 std::string temporary_name(const std::filesystem::path& dir) {
     static constexpr char letters[] =
@@ -52,7 +51,8 @@ void copy_attributes(const std::filesystem::path& from, int fd) {
         if (length < 0) continue;
         value.resize(static_cast<std::size_t>(length));
         length = ::getxattr(from.c_str(), name, value.data(), value.size());
-        if (length >= 0) (void)::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(length), 0);
+        if (length >= 0)
+            (void)::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(length), 0);
     }
 }
 
@@ -192,8 +192,7 @@ Result<void> flush_pending(std::span<PendingFile> files) {
         if (file.fd_ < 0) continue;
         struct stat st {};
         if (::fstat(file.fd_, &st) != 0) return os_error(errno);
-        if (flushed.insert(st.st_dev).second && ::syncfs(file.fd_) != 0)
-            return os_error(errno);
+        if (flushed.insert(st.st_dev).second && ::syncfs(file.fd_) != 0) return os_error(errno);
     }
     return {};
 }

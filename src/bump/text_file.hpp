@@ -35,8 +35,7 @@ public:
     const std::filesystem::path& target() const { return target_; }
 
 private:
-    friend Result<PendingFile> prepare_replacement(const std::filesystem::path&,
-                                                   std::string_view);
+    friend Result<PendingFile> prepare_replacement(const std::filesystem::path&, std::string_view);
     friend Result<void> flush_pending(std::span<PendingFile>);
     friend Result<void> publish(PendingFile&);
     void drop();

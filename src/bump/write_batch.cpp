@@ -20,9 +20,7 @@ std::size_t open_file_limit() {
 
 WriteBatch::WriteBatch() : limit_(open_file_limit()) {}
 
-bool WriteBatch::holds(const std::filesystem::path& real) const {
-    return targets_.contains(real);
-}
+bool WriteBatch::holds(const std::filesystem::path& real) const { return targets_.contains(real); }
 
 void WriteBatch::sweep_directory_of(const std::filesystem::path& real) {
     std::filesystem::path dir = real.parent_path();

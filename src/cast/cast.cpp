@@ -10,8 +10,8 @@ namespace {
 
 // Where the release numbers end in the cast text.
 std::size_t suffix_start(std::string_view text) {
-    return earliest_counting(text, {"a", "b", "c", "alpha", "beta", "preview", "rc", ".post",
-                                    ".dev", "-"})
+    return earliest_counting(
+               text, {"a", "b", "c", "alpha", "beta", "preview", "rc", ".post", ".dev", "-"})
         .value_or(text.size());
 }
 

@@ -11,7 +11,7 @@ struct TagRow {
 // Tried in order; the first prefix the token begins with wins. "c" alone and
 // "c" followed by more give the same tag (no number when alone).
 constexpr TagRow tag_rows[] = {
-    {"alpha", "-alpha."}, {"a", "-alpha."}, {"beta", "-beta."}, {"b", "-beta."},
+    {"alpha", "-alpha."}, {"a", "-alpha."}, {"beta", "-beta."},  {"b", "-beta."},
     {"c", "-rc."},        {"rc", "-rc."},   {"preview", "-rc."},
 };
 

@@ -62,12 +62,14 @@ Result<std::string> read_regular_file(const std::filesystem::path& path) {
     int code = 0;
     try {
         // Sized from the file without zero-filling it first: the read fills it.
-        text.resize_and_overwrite(static_cast<std::size_t>(st.st_size), [&](char* data, std::size_t size) {
-            std::size_t used = 0;
-            code = read_into(file.get(), data, size, used);
-            return used;
-        });
-        if (code == 0 && text.size() == static_cast<std::size_t>(st.st_size)) code = read_rest(file.get(), text);
+        text.resize_and_overwrite(static_cast<std::size_t>(st.st_size),
+                                  [&](char* data, std::size_t size) {
+                                      std::size_t used = 0;
+                                      code = read_into(file.get(), data, size, used);
+                                      return used;
+                                  });
+        if (code == 0 && text.size() == static_cast<std::size_t>(st.st_size))
+            code = read_rest(file.get(), text);
     } catch (const std::bad_alloc&) {
         code = ENOMEM;  // a file too large to hold in memory
     } catch (const std::length_error&) {

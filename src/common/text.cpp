@@ -18,9 +18,15 @@ bool is_valid_utf8(std::string_view text) {
         if (i + 8 <= text.size()) {
             std::uint64_t word;
             std::memcpy(&word, text.data() + i, 8);
-            if ((word & 0x8080808080808080ULL) == 0) { i += 8; continue; }
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
         }
-        if (static_cast<unsigned char>(text[i]) < 0x80) { ++i; continue; }
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         Utf8Step step = next_utf8(text.substr(i));
         if (!step.valid) return false;
         i += step.length;
@@ -55,8 +61,7 @@ std::string lower_unicode(std::string_view text) {
     std::string valid = to_valid_utf8(text);
     UErrorCode status = U_ZERO_ERROR;
     int32_t wide_len = 0;
-    u_strFromUTF8(nullptr, 0, &wide_len, valid.data(), static_cast<int32_t>(valid.size()),
-                  &status);
+    u_strFromUTF8(nullptr, 0, &wide_len, valid.data(), static_cast<int32_t>(valid.size()), &status);
     std::vector<UChar> wide(static_cast<std::size_t>(wide_len) + 1);
     status = U_ZERO_ERROR;
     u_strFromUTF8(wide.data(), wide_len + 1, nullptr, valid.data(),

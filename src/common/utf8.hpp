@@ -12,8 +12,8 @@ namespace qelm {
 
 // One sequence at the front of a text.
 struct Utf8Step {
-    std::size_t length = 0;     // bytes taken, at least 1 for a non-empty text
-    char32_t code_point = 0;    // meaningful only when `valid`
+    std::size_t length = 0;   // bytes taken, at least 1 for a non-empty text
+    char32_t code_point = 0;  // meaningful only when `valid`
     bool valid = false;
 };
 
@@ -28,7 +28,9 @@ void append_utf8(std::string& out, char32_t c);
 
 namespace utf8_detail {
 
-inline bool in(unsigned char c, unsigned char low, unsigned char high) { return c >= low && c <= high; }
+inline bool in(unsigned char c, unsigned char low, unsigned char high) {
+    return c >= low && c <= high;
+}
 
 // The length of the sequence `lead` starts and the range its second byte must
 // fall in; later bytes are always 80..BF (Table 3-7 of the Unicode Standard).
@@ -59,8 +61,8 @@ inline Utf8Step next_utf8(std::string_view text) {
     if (lead.length == 0) return {1, 0, false};
     char32_t c = p[0] & (0x7F >> lead.length);
     for (std::size_t k = 1; k < lead.length; ++k) {
-        bool fits = k < text.size() &&
-                    (k == 1 ? in(p[k], lead.low, lead.high) : in(p[k], 0x80, 0xBF));
+        bool fits =
+            k < text.size() && (k == 1 ? in(p[k], lead.low, lead.high) : in(p[k], 0x80, 0xBF));
         if (!fits) return {k, 0, false};  // the maximal subpart ends here
         c = (c << 6) | (p[k] & 0x3F);
     }

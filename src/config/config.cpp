@@ -16,8 +16,7 @@ std::optional<Enum> parse_spelling(std::string_view text,
 constexpr std::array<std::string_view, 4> kind_names{"any", "simple", "python", "semver"};
 constexpr std::array<std::string_view, 4> flavour_names{"Any", "Simple", "Python", "Semver"};
 constexpr std::array<std::string_view, 2> policy_names{"error", "cast"};
-constexpr std::array<std::string_view, 3> pre_commit_names{"enabled", "disabled",
-                                                           "when-present"};
+constexpr std::array<std::string_view, 3> pre_commit_names{"enabled", "disabled", "when-present"};
 constexpr std::array<std::string_view, 6> action_names{"add-all", "branch", "commit",
                                                        "tag",     "push",   "pr"};
 

@@ -42,8 +42,8 @@ std::optional<fs::path> find_git_root() { return directory_holding(".git"); }
 
 std::optional<fs::path> find_project_root() {
     if (auto root = find_git_root()) return root;
-    constexpr std::array<std::string_view, 4> markers{"qelm.toml", "pyproject.toml",
-                                                      "package.json", "Cargo.toml"};
+    constexpr std::array<std::string_view, 4> markers{"qelm.toml", "pyproject.toml", "package.json",
+                                                      "Cargo.toml"};
     for (std::string_view name : markers)
         if (auto dir = directory_holding(name)) return dir;
     return std::nullopt;

@@ -27,8 +27,7 @@ std::optional<Config> from_package_json(const std::string& text) {
 }
 
 std::optional<Config> from_cargo_toml(const std::string& text) {
-    return config_from_toml_manifest(text, {"package", "metadata", "qelm"},
-                                     {"package", "version"});
+    return config_from_toml_manifest(text, {"package", "metadata", "qelm"}, {"package", "version"});
 }
 
 struct Source {

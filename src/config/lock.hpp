@@ -23,7 +23,6 @@ class DirectoryLock {
 public:
     enum class Outcome { locked, busy, unsupported };
 
-
     // Without waiting. `unsupported`: the directory (and, failing that, the
     // file `fallback`) cannot be opened or the file system has no locks.
     Outcome acquire(const std::filesystem::path& directory, const std::filesystem::path& fallback);

@@ -1,8 +1,8 @@
 // Reading the configuration from TOML (version 1.1.0 of the language).
 #include "config/read_toml.hpp"
 
-#include "config/record_reader.hpp"
 #include "config/parse_toml.hpp"
+#include "config/record_reader.hpp"
 
 namespace qelm {
 namespace {

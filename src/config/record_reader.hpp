@@ -88,8 +88,9 @@ Result<GitConfig> to_git(const View& v) {
     GitConfig git;
     auto read = in_order(
         [&] {
-            return read_key(v, "actions", git.actions,
-                            [](const View& x) { return to_list<ActionConfig>(x, to_action<View>); });
+            return read_key(v, "actions", git.actions, [](const View& x) {
+                return to_list<ActionConfig>(x, to_action<View>);
+            });
         },
         [&] {
             return read_key(v, "run-pre-commit", git.run_pre_commit, [](const View& x) {

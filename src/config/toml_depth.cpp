@@ -35,11 +35,11 @@ struct Frame {
 };
 
 struct Scan {
-    std::size_t header = 0;   // dots of the current table header, plus one
-    std::size_t open = 0;     // levels opened by brackets and the keys before them
+    std::size_t header = 0;  // dots of the current table header, plus one
+    std::size_t open = 0;    // levels opened by brackets and the keys before them
     std::vector<Frame> stack;
-    std::size_t dots = 0;     // dots of the key being read
-    bool value = false;       // after "=" on a line of the top level
+    std::size_t dots = 0;  // dots of the key being read
+    bool value = false;    // after "=" on a line of the top level
 
     std::size_t depth() const { return header + open + dots; }
     // A dot here separates key parts; in a value it belongs to a number or a time.
@@ -62,19 +62,25 @@ bool toml_depth_within(std::string_view text, std::size_t limit) {
         } else if (c == '.') {
             if (s.in_key()) ++s.dots;
         } else if (c == '=') {
-            if (s.stack.empty()) s.value = true;
-            else if (!s.stack.back().array) s.stack.back().value = true;
+            if (s.stack.empty())
+                s.value = true;
+            else if (!s.stack.back().array)
+                s.stack.back().value = true;
         } else if (c == '\n' || c == ',') {
             s.dots = 0;
-            if (s.stack.empty()) s.value = false;
-            else if (c == ',' && !s.stack.back().array) s.stack.back().value = false;
+            if (s.stack.empty())
+                s.value = false;
+            else if (c == ',' && !s.stack.back().array)
+                s.stack.back().value = false;
         } else if (c == '[' && s.stack.empty() && !s.value) {  // a table header
             s.header = 1;
             s.dots = 0;
             while (i + 1 < text.size() && text[i + 1] != '\n' && text[i + 1] != ']') {
                 ++i;
-                if (text[i] == '"' || text[i] == '\'') i = skip_string(text, i) - 1;
-                else if (text[i] == '.') ++s.header;
+                if (text[i] == '"' || text[i] == '\'')
+                    i = skip_string(text, i) - 1;
+                else if (text[i] == '.')
+                    ++s.header;
             }
         } else if (c == '[' || c == '{') {
             s.stack.push_back(Frame{s.dots + 1, c == '['});

@@ -45,8 +45,8 @@ Result<void> check_toml_1_1(const toml::table& table, std::string_view text) {
             for (std::size_t i = 0; i < text.size(); ++i)
                 if (text[i] == '\n') line_starts.push_back(i + 1);
         }
-        hex_float = hex_float ||
-                    written_in_hex(text, offset_of(text, line_starts, number.source().begin));
+        hex_float =
+            hex_float || written_in_hex(text, offset_of(text, line_starts, number.source().begin));
     };
     for_each_float(table, visit);
     if (hex_float) return fail("hexadecimal floats are not TOML 1.1.0");

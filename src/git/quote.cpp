@@ -15,12 +15,9 @@ bool printable(UChar32 c) {
         case U_PRIVATE_USE_CHAR:
         case U_UNASSIGNED:
         case U_LINE_SEPARATOR:
-        case U_PARAGRAPH_SEPARATOR:
-            return false;
-        case U_SPACE_SEPARATOR:
-            return c == ' ';
-        default:
-            return true;
+        case U_PARAGRAPH_SEPARATOR: return false;
+        case U_SPACE_SEPARATOR: return c == ' ';
+        default: return true;
     }
 }
 
@@ -59,7 +56,8 @@ std::string debug_quote(std::string_view text) {
         if (step.valid) {
             append_escaped(result, static_cast<UChar32>(step.code_point), encoded);
         } else {
-            for (char byte : encoded) result += "\\x" + hex(static_cast<unsigned char>(byte), true, 2);
+            for (char byte : encoded)
+                result += "\\x" + hex(static_cast<unsigned char>(byte), true, 2);
         }
         i += step.length;
     }

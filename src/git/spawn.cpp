@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <csignal>
 
-#include "common/interrupt.hpp"
 #include "common/descriptor.hpp"
+#include "common/interrupt.hpp"
 #include "common/os_error.hpp"
 #include "common/output.hpp"
 

@@ -10,10 +10,10 @@ namespace qelm {
 
 // How one run ended.
 struct RunOutcome {
-    bool started = false;      // false: `start_error` holds the OS error text
+    bool started = false;  // false: `start_error` holds the OS error text
     std::string start_error;
-    bool success = false;      // exited with status 0
-    std::string stderr_text;   // captured mode only; raw bytes
+    bool success = false;     // exited with status 0
+    std::string stderr_text;  // captured mode only; raw bytes
 };
 
 enum class StreamMode { captured, inherited };

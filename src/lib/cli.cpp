@@ -26,7 +26,8 @@ struct Switch {
 };
 
 constexpr Switch help_switch{'h', "help", "Print help", SwitchAction::help};
-constexpr Switch program_switches[] = {help_switch, {'V', "version", "Print version", SwitchAction::version}};
+constexpr Switch program_switches[] = {help_switch,
+                                       {'V', "version", "Print version", SwitchAction::version}};
 constexpr Switch plain_switches[] = {help_switch};
 constexpr Switch bump_switches[] = {
     {'f', "force", "Force git operations (tag, push)", SwitchAction::force},
@@ -53,8 +54,12 @@ constexpr Command commands[] = {
      "  [TARGET]  Version component (major, minor, patch) or explicit version (e.g. 1.2.3) "
      "[default: patch]\n",
      bump_switches},
-    {Sub::help, "help", "Print this message or the help of the given subcommand(s)",
-     " help [COMMAND]...", "  [COMMAND]...  Print help for the subcommand(s)\n", {}},
+    {Sub::help,
+     "help",
+     "Print this message or the help of the given subcommand(s)",
+     " help [COMMAND]...",
+     "  [COMMAND]...  Print help for the subcommand(s)\n",
+     {}},
 };
 
 const Command& command_of(Sub sub) {
@@ -96,7 +101,8 @@ std::string help_text(Sub sub, const std::string& prog) {
         for (const Command& c : std::span(commands).subspan(1)) rows.emplace_back(c.name, c.about);
         sections.push_back("Commands:\n" + aligned(rows));
     }
-    if (!command.arguments.empty()) sections.push_back("Arguments:\n" + std::string(command.arguments));
+    if (!command.arguments.empty())
+        sections.push_back("Arguments:\n" + std::string(command.arguments));
     if (!command.switches.empty()) {
         std::vector<std::pair<std::string, std::string_view>> rows;
         for (const Switch& s : command.switches)
@@ -140,8 +146,8 @@ struct Parser {
     }
 
     ParserExit unexpected_value(std::string_view value, std::string_view option) const {
-        return error("unexpected value '" + std::string(value) + "' for '" +
-                     std::string(option) + "' found; no more were expected");
+        return error("unexpected value '" + std::string(value) + "' for '" + std::string(option) +
+                     "' found; no more were expected");
     }
 };
 
@@ -180,14 +186,16 @@ std::optional<ParserExit> take_option(const Parser& p, std::string_view word, Bu
         std::string_view name = word.substr(0, word.find('='));
         const Switch* s = switch_named(table, name.substr(2));
         if (!s) return p.unexpected(name);
-        if (name.size() < word.size()) return p.unexpected_value(word.substr(name.size() + 1), name);
+        if (name.size() < word.size())
+            return p.unexpected_value(word.substr(name.size() + 1), name);
         return act(p, *s, bump);
     }
     for (std::size_t k = 1; k < word.size(); ++k) {
         std::string option{'-', word[k]};
         const Switch* s = switch_lettered(table, word[k]);
         if (!s) return p.unexpected(option);
-        if (k + 1 < word.size() && word[k + 1] == '=') return p.unexpected_value(word.substr(k + 2), option);
+        if (k + 1 < word.size() && word[k + 1] == '=')
+            return p.unexpected_value(word.substr(k + 2), option);
         if (auto done = act(p, *s, bump)) return done;
     }
     return std::nullopt;

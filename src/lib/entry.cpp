@@ -8,8 +8,8 @@
 #include "common/output.hpp"
 #include "common/terminal_text.hpp"
 #include "config/discovery.hpp"
-#include "config/lock.hpp"
 #include "config/load.hpp"
+#include "config/lock.hpp"
 #include "lib/cli.hpp"
 #include "lib/show_config.hpp"
 

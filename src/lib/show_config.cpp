@@ -63,10 +63,14 @@ std::string escape(char32_t c) {
 std::string basic_string(std::string_view text) {
     std::string s = "\"";
     for_each_char(text, [&](char32_t c, std::string_view bytes) {
-        if (c == '"') s += "\\\"";
-        else if (c == '\n') s += "\\n";
-        else if (auto e = escape(c); !e.empty()) s += e;
-        else s += bytes;
+        if (c == '"')
+            s += "\\\"";
+        else if (c == '\n')
+            s += "\\n";
+        else if (auto e = escape(c); !e.empty())
+            s += e;
+        else
+            s += bytes;
     });
     return s + "\"";
 }
@@ -83,8 +87,10 @@ std::string multi_line_basic_string(std::string_view text) {
             return;
         }
         quotes = 0;
-        if (auto e = escape(c); !e.empty()) s += e;
-        else s += bytes;
+        if (auto e = escape(c); !e.empty())
+            s += e;
+        else
+            s += bytes;
     });
     return s + "\"\"\"";
 }

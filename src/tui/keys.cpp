@@ -43,7 +43,8 @@ std::optional<Decoded> decode_utf8(std::string_view bytes, bool at_end) {
     int32_t i = 0;
     UChar32 c = 0;
     U8_NEXT(p, i, static_cast<int32_t>(std::min<std::size_t>(bytes.size(), 4)), c);
-    return Decoded{character(c < 0 ? U'\uFFFD' : static_cast<char32_t>(c)), static_cast<std::size_t>(i)};
+    return Decoded{character(c < 0 ? U'\uFFFD' : static_cast<char32_t>(c)),
+                   static_cast<std::size_t>(i)};
 }
 
 // A key that does not start with ESC.
@@ -92,7 +93,7 @@ std::optional<Decoded> decode_escape(std::string_view bytes, bool at_end) {
         return Decoded{arrow(bytes[2]), 3};  // SS3
     if (next == 'O' && bytes.size() == 2 && !at_end) return std::nullopt;
     if (next == '\x1b') return Decoded{key(Key::escape), 2};  // Alt+Esc
-    auto inner = decode_plain(bytes.substr(1), at_end);  // Alt with a key
+    auto inner = decode_plain(bytes.substr(1), at_end);       // Alt with a key
     if (!inner) return std::nullopt;
     inner->length += 1;
     return inner;

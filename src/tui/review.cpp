@@ -32,7 +32,8 @@ Result<void> set_up(Terminal& terminal) {
 Result<Review> tear_down(Terminal& terminal, Result<Review> outcome) {
     if (auto raw = terminal.leave_raw_mode(); !raw) return fail(raw.error());
     if (auto screen = terminal.leave_alternate_screen(); !screen) return fail(screen.error());
-    if (auto cursor = terminal.show_cursor(); !cursor) err("Failed to show the cursor: " + cursor.error() + "\n");
+    if (auto cursor = terminal.show_cursor(); !cursor)
+        err("Failed to show the cursor: " + cursor.error() + "\n");
     return outcome;
 }
 
@@ -62,7 +63,8 @@ private:
     // The frame at the terminal's size now; only changed cells go out.
     Result<void> draw() {
         auto size = terminal_.size();
-        if (size.width != screen_.width() || size.height != screen_.height()) screen_.resize(size.width, size.height);
+        if (size.width != screen_.width() || size.height != screen_.height())
+            screen_.resize(size.width, size.height);
         tui::draw_review(screen_, changes_, selected_, cursor_);
         if (auto hidden = terminal_.hide_cursor(); !hidden) return hidden;
         return terminal_.write(screen_.render());

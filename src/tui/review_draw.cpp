@@ -28,11 +28,13 @@ Selection selection_of(const std::vector<Change>& changes) {
     return selected;
 }
 
-void draw_review(Screen& screen, const std::vector<Change>& changes, const Selection& selected, Cursor& cursor) {
+void draw_review(Screen& screen, const std::vector<Change>& changes, const Selection& selected,
+                 Cursor& cursor) {
     screen.clear();
     ReviewLayout layout = review_layout(screen.width(), screen.height());
     draw_list(screen, layout.list, changes, selected, cursor, working_directory());
-    if (!changes.empty()) draw_preview(screen, layout.preview, changes[cursor.index], selected[cursor.index]);
+    if (!changes.empty())
+        draw_preview(screen, layout.preview, changes[cursor.index], selected[cursor.index]);
     if (layout.help.height > 0) screen.put(0, layout.help.y, help_text, {}, screen.width());
 }
 

@@ -27,6 +27,7 @@ Selection selection_of(const std::vector<Change>& changes);
 // Draws the whole frame (clearing what was there), moving the cursor's
 // offset the least that shows the cursor row. `selected` holds one flag
 // per change.
-void draw_review(Screen& screen, const std::vector<Change>& changes, const Selection& selected, Cursor& cursor);
+void draw_review(Screen& screen, const std::vector<Change>& changes, const Selection& selected,
+                 Cursor& cursor);
 
 }  // namespace qelm::tui

@@ -18,9 +18,11 @@ struct PathText {
     std::string parent;
     std::string name;
 };
-PathText displayed_path(const std::filesystem::path& file, const std::optional<std::filesystem::path>& cwd);
+PathText displayed_path(const std::filesystem::path& file,
+                        const std::optional<std::filesystem::path>& cwd);
 
-void draw_list(Screen& screen, Rect area, const std::vector<Change>& changes, const Selection& selected,
-               Cursor& cursor, const std::optional<std::filesystem::path>& cwd);
+void draw_list(Screen& screen, Rect area, const std::vector<Change>& changes,
+               const Selection& selected, Cursor& cursor,
+               const std::optional<std::filesystem::path>& cwd);
 
 }  // namespace qelm::tui

@@ -27,8 +27,8 @@ public:
 
     bool full() const { return area_.height <= 0; }
 
-    void add(std::string_view marker, unsigned long long number, Style gutter_style, std::string_view text,
-             Style text_style) {
+    void add(std::string_view marker, unsigned long long number, Style gutter_style,
+             std::string_view text, Style text_style) {
         if (full()) return;
         std::string g = gutter(marker, number);
         const Piece pieces[] = {{g, gutter_style}, {text, text_style}};

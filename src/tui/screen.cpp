@@ -90,7 +90,8 @@ int Screen::put(int x, int y, std::string_view text, Style style, int x_end) {
 
 void Screen::reverse_row(int x, int y, int x_end) {
     if (y < 0 || y >= height_) return;
-    for (int i = std::max(x, 0); i < std::min(x_end, width_); ++i) cells_[index(i, y)].style.reverse = true;
+    for (int i = std::max(x, 0); i < std::min(x_end, width_); ++i)
+        cells_[index(i, y)].style.reverse = true;
 }
 
 std::string Screen::render() {

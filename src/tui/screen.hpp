@@ -17,9 +17,22 @@ namespace qelm::tui {
 // The terminal's 16-colour palette; `none` is the default foreground.
 enum class Color : std::int8_t {
     none = -1,
-    black = 0, red, green, yellow, blue, magenta, cyan, white,
-    dark_gray, bright_red, bright_green, bright_yellow, bright_blue, bright_magenta,
-    bright_cyan, bright_white,
+    black = 0,
+    red,
+    green,
+    yellow,
+    blue,
+    magenta,
+    cyan,
+    white,
+    dark_gray,
+    bright_red,
+    bright_green,
+    bright_yellow,
+    bright_blue,
+    bright_magenta,
+    bright_cyan,
+    bright_white,
 };
 
 struct Style {
@@ -41,7 +54,9 @@ struct Cell {
     // Rewrites the cell in place (cheaper than assigning a new one).
     void set(std::string_view text, Style text_style, std::uint8_t columns);
     // Byte for byte: the unused bytes of the text are kept zero.
-    bool operator==(const Cell& other) const { return std::memcmp(this, &other, sizeof(Cell)) == 0; }
+    bool operator==(const Cell& other) const {
+        return std::memcmp(this, &other, sizeof(Cell)) == 0;
+    }
 
     Style style;
     std::uint8_t width = 1;
@@ -90,7 +105,8 @@ public:
 
 private:
     std::size_t index(int x, int y) const {
-        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+               static_cast<std::size_t>(x);
     }
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
     void split_wide_glyph_at(int x, int y);

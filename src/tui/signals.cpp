@@ -26,13 +26,13 @@ struct HandlerState {
     volatile sig_atomic_t resized = 0;
     volatile sig_atomic_t interrupted = 0;
     volatile sig_atomic_t wake_fd = -1;
-    struct sigaction previous[ending_count]{};
+    struct sigaction previous[ending_count] {};
     bool replaced[ending_count]{};
-    struct sigaction previous_winch{};
+    struct sigaction previous_winch {};
     bool winch_replaced = false;
     volatile sig_atomic_t resumed = 0;
-    struct sigaction stop_action{};
-    struct sigaction previous_stop{};
+    struct sigaction stop_action {};
+    struct sigaction previous_stop {};
     bool stop_replaced = false;
 };
 
@@ -102,7 +102,7 @@ extern "C" void on_stop(int) {
     sigset_t before;
     sigemptyset(&only_stop);
     sigaddset(&only_stop, SIGTSTP);
-    ::raise(SIGTSTP);  // pending: this handler blocks it
+    ::raise(SIGTSTP);                                     // pending: this handler blocks it
     ::pthread_sigmask(SIG_UNBLOCK, &only_stop, &before);  // stopped here until SIGCONT
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     ::sigaction(SIGTSTP, &state.stop_action, nullptr);

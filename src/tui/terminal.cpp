@@ -14,7 +14,8 @@ namespace qelm::tui {
 namespace {
 
 termios raw_from(termios mode) {
-    mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    mode.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     mode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
     mode.c_cflag |= CS8;
@@ -52,7 +53,8 @@ Result<void> Terminal::enter_raw_mode() {
     return {};
 }
 
-Result<void> Terminal::set_screen_mode(bool& done, void (*note)(bool), std::string_view sequence, bool on) {
+Result<void> Terminal::set_screen_mode(bool& done, void (*note)(bool), std::string_view sequence,
+                                       bool on) {
     if (done == on) return {};
     // The signal handlers learn of a mode before it is sent, and forget it
     // only once it is undone.
@@ -71,7 +73,9 @@ Result<void> Terminal::enter_alternate_screen() {
     return set_screen_mode(alternate_, note_alternate_screen, "\x1b[?1049h", true);
 }
 
-Result<void> Terminal::hide_cursor() { return set_screen_mode(cursor_hidden_, note_cursor_hidden, "\x1b[?25l", true); }
+Result<void> Terminal::hide_cursor() {
+    return set_screen_mode(cursor_hidden_, note_cursor_hidden, "\x1b[?25l", true);
+}
 
 Result<void> Terminal::leave_raw_mode() {
     if (!saved_) return {};
@@ -85,7 +89,9 @@ Result<void> Terminal::leave_alternate_screen() {
     return set_screen_mode(alternate_, note_alternate_screen, "\x1b[?1049l", false);
 }
 
-Result<void> Terminal::show_cursor() { return set_screen_mode(cursor_hidden_, note_cursor_hidden, "\x1b[?25h", false); }
+Result<void> Terminal::show_cursor() {
+    return set_screen_mode(cursor_hidden_, note_cursor_hidden, "\x1b[?25h", false);
+}
 
 void Terminal::restore_quietly() {
     (void)leave_raw_mode();
@@ -139,7 +145,8 @@ Result<Wake> Terminal::wait() {
         }
         if (fds[1].revents != 0) {
             char drain[64];
-            while (::read(wake_read_.get(), drain, sizeof drain) > 0) {}
+            while (::read(wake_read_.get(), drain, sizeof drain) > 0) {
+            }
             continue;  // the flags say why
         }
         // Also on hang-up or error: the read reports it.

@@ -70,13 +70,14 @@ public:
 
 private:
     // Sends `sequence` to turn the mode recorded in `done` on or off.
-    Result<void> set_screen_mode(bool& done, void (*note)(bool), std::string_view sequence, bool on);
+    Result<void> set_screen_mode(bool& done, void (*note)(bool), std::string_view sequence,
+                                 bool on);
 
     std::optional<termios> saved_;
     bool alternate_ = false;
     bool cursor_hidden_ = false;
     bool handlers_ = false;
-    FileDescriptor wake_read_;   // closed after the handlers are removed
+    FileDescriptor wake_read_;  // closed after the handlers are removed
     FileDescriptor wake_write_;
 };
 

@@ -37,8 +37,8 @@ std::size_t digit_run(std::string_view text) {
     return n;
 }
 
-Result<std::array<std::uint32_t, 3>> read_release_numbers(
-    std::span<const std::string_view> pieces, std::string_view wording) {
+Result<std::array<std::uint32_t, 3>> read_release_numbers(std::span<const std::string_view> pieces,
+                                                          std::string_view wording) {
     constexpr std::string_view labels[3] = {"major", "minor", "patch"};
     std::array<std::uint32_t, 3> numbers{};
     for (std::size_t i = 0; i < 3; ++i) {

@@ -52,8 +52,8 @@ std::string_view strip_epoch_and_local(std::string_view text);
 // Reads the first three pieces as component numbers labelled major, minor,
 // patch, in that order; the first failing piece gives
 // "Invalid {label}{wording}{piece}". Needs at least three pieces.
-Result<std::array<std::uint32_t, 3>> read_release_numbers(
-    std::span<const std::string_view> pieces, std::string_view wording);
+Result<std::array<std::uint32_t, 3>> read_release_numbers(std::span<const std::string_view> pieces,
+                                                          std::string_view wording);
 
 // Exactly three "."-separated component numbers. Fails with
 // "Invalid {name}: {text}. Expected format: major.minor.patch" for another

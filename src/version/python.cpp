@@ -47,9 +47,8 @@ void skip_release_stage(std::string_view& text, std::string_view word) {
 // Where the suffix starts: the earliest counting pre-release marker, or the
 // first ".post" or ".dev" wherever it stands; the end when there is none.
 std::size_t suffix_start(std::string_view text) {
-    std::size_t start =
-        earliest_counting(text, {"alpha", "beta", "preview", "rc", "a", "b", "c"})
-            .value_or(text.size());
+    std::size_t start = earliest_counting(text, {"alpha", "beta", "preview", "rc", "a", "b", "c"})
+                            .value_or(text.size());
     for (std::string_view marker : {".post", ".dev"}) start = std::min(start, text.find(marker));
     return start;
 }

@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 static void hold(void) {
-    const char *mark = getenv("QELM_FSYNC_MARK");
-    const char *gate = getenv("QELM_FSYNC_GATE");
+    const char* mark = getenv("QELM_FSYNC_MARK");
+    const char* gate = getenv("QELM_FSYNC_GATE");
     if (mark) {
         int fd = open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (fd >= 0) close(fd);

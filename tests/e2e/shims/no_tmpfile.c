@@ -13,16 +13,16 @@ static int refuse(int flags) {
     return 1;
 }
 
-#define WRAP(name)                                                          \
-    int name(const char* path, int flags, ...) {                            \
-        static int (*real)(const char*, int, ...);                          \
+#define WRAP(name)                                                                 \
+    int name(const char* path, int flags, ...) {                                   \
+        static int (*real)(const char*, int, ...);                                 \
         if (!real) real = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, #name); \
-        if (refuse(flags)) return -1;                                       \
-        va_list args;                                                       \
-        va_start(args, flags);                                              \
-        mode_t mode = va_arg(args, mode_t);                                 \
-        va_end(args);                                                       \
-        return real(path, flags, mode);                                     \
+        if (refuse(flags)) return -1;                                              \
+        va_list args;                                                              \
+        va_start(args, flags);                                                     \
+        mode_t mode = va_arg(args, mode_t);                                        \
+        va_end(args);                                                              \
+        return real(path, flags, mode);                                            \
     }
 
 WRAP(open)

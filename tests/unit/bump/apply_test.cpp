@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "support/namespaces.hpp"
 #include "support/files.hpp"
+#include "support/namespaces.hpp"
 #include "support/process.hpp"
 
 namespace qelm {
@@ -44,9 +44,9 @@ template <class Apply>
 std::string run(Apply apply) {
     std::string outcome;
     std::string printed = capture_output([&] {
-        auto result = apply();
-        outcome = result ? "ok" : result.error();
-    }).out;
+                              auto result = apply();
+                              outcome = result ? "ok" : result.error();
+                          }).out;
     return printed + outcome;
 }
 
@@ -71,11 +71,11 @@ TEST(ApplyChange, RewriteRule) {
     };
     const Case cases[] = {
         {"a\nv 1.2.3\nb\n", 1, "v 1.2.4", "a\nv 1.2.4\nb\n"},
-        {"a\r\nv 1.2.3\r\nb\r\n", 1, "v 1.2.4", "a\nv 1.2.4\nb\n"},  // CRLF comes back LF
-        {"a\nv 1.2.3", 1, "v 1.2.4", "a\nv 1.2.4"},                  // no final LF stays so
+        {"a\r\nv 1.2.3\r\nb\r\n", 1, "v 1.2.4", "a\nv 1.2.4\nb\n"},    // CRLF comes back LF
+        {"a\nv 1.2.3", 1, "v 1.2.4", "a\nv 1.2.4"},                    // no final LF stays so
         {"x\ry\r\nv 1.2.3\nz\r", 1, "v 1.2.4", "x\ry\nv 1.2.4\nz\r"},  // lone CRs stay
         {"a\r\nv 1.2.3\r\n", 1, "v 1.2.3", "a\nv 1.2.3\n"},  // rewritten even when unchanged
-        {"a\nb\n", 7, "v 1.2.4", "a\nb\n"},  // the file has fewer lines now
+        {"a\nb\n", 7, "v 1.2.4", "a\nb\n"},                  // the file has fewer lines now
     };
     for (const Case& c : cases) {
         Project project;
@@ -300,20 +300,22 @@ TEST(AtomicWrite, FileOnAnotherFileSystem) {
     Project project;
     fs::create_directory(project / "mnt");
     fs::create_symlink("mnt/real.txt", project / "link.txt");
-    std::string outcome = support::in_child([] {}, [&]() -> std::string {
-        if (std::string failed = support::enter_private_namespaces(); !failed.empty())
-            return failed;
-        if (::mount("qelm-test", (project / "mnt").c_str(), "tmpfs", 0, "size=1m") != 0)
-            return std::string("mount: ") + std::strerror(errno);
-        write_file(project / "mnt/real.txt", "a\nv 1.2.3\n");
-        std::string shown = run([&] {
-            return apply_changes({change_of(project / "mnt/real.txt", 0, "A"),
-                                  change_of(project / "link.txt", 1, "v 1.2.4")});
+    std::string outcome = support::in_child(
+        [] {},
+        [&]() -> std::string {
+            if (std::string failed = support::enter_private_namespaces(); !failed.empty())
+                return failed;
+            if (::mount("qelm-test", (project / "mnt").c_str(), "tmpfs", 0, "size=1m") != 0)
+                return std::string("mount: ") + std::strerror(errno);
+            write_file(project / "mnt/real.txt", "a\nv 1.2.3\n");
+            std::string shown = run([&] {
+                return apply_changes({change_of(project / "mnt/real.txt", 0, "A"),
+                                      change_of(project / "link.txt", 1, "v 1.2.4")});
+            });
+            std::string names;
+            for (const std::string& name : entries(project / "mnt")) names += name + " ";
+            return shown + "\n" + read_file(project / "mnt/real.txt") + names;
         });
-        std::string names;
-        for (const std::string& name : entries(project / "mnt")) names += name + " ";
-        return shown + "\n" + read_file(project / "mnt/real.txt") + names;
-    });
     EXPECT_EQ(outcome,
               "  Updated \x1b[1;34mmnt/\x1b[35mreal.txt\x1b[0m:1\n"
               "  Updated \x1b[1;35mlink.txt\x1b[0m:2\nok\n"
@@ -337,7 +339,9 @@ TEST(AtomicWrite, FailedWriteLeavesTheFile) {
     // A file size limit makes the write of the new text fail part way.
     auto limit_size = [] {
         ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {1024, 1024};
+        struct rlimit limit {
+            1024, 1024
+        };
         ::setrlimit(RLIMIT_FSIZE, &limit);
     };
     std::string outcome = support::in_child(limit_size, [&] {

@@ -7,24 +7,24 @@
 
 #include <optional>
 #include <set>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "bump/lines.hpp"
 #include "support/files.hpp"
 #include "support/process.hpp"
-#include "bump/lines.hpp"
 
 namespace qelm {
 namespace {
 
 namespace fs = std::filesystem;
+using support::Project;
+using support::write_file;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
-using support::Project;
-using support::write_file;
 
 using Texts = std::vector<std::string>;
 
@@ -38,8 +38,9 @@ Config config_with(std::vector<FileConfig> files, std::optional<std::uint64_t> c
 
 Change change_at(const fs::path& file, std::size_t index, std::string old_line,
                  std::string new_line, Texts before, Texts after) {
-    return ChangeContent{file, std::move(old_line), std::move(new_line), std::move(before),
-                         std::move(after), index, true};
+    return ChangeContent{
+        file, std::move(old_line), std::move(new_line), std::move(before), std::move(after), index,
+        true};
 }
 
 // The error text of a collection expected to fail.
@@ -59,8 +60,8 @@ TEST(CollectChanges, OneChangePerMatchingLine) {
                "twice 1.2.3 1.2.3\n"
                "other 1.2.30\n"
                "end\n");
-    auto changes = collect_changes(config_with({{"pyproject.toml", {}}}, 1), project.root(),
-                                   "1.2.3", "1.3.0");
+    auto changes =
+        collect_changes(config_with({{"pyproject.toml", {}}}, 1), project.root(), "1.2.3", "1.3.0");
     ASSERT_TRUE(changes) << changes.error();
     fs::path file = project / "pyproject.toml";
     EXPECT_THAT(*changes,
@@ -77,8 +78,7 @@ TEST(CollectChanges, OneChangePerMatchingLine) {
 TEST(CollectChanges, OccurrencesReplacedLeftToRightWithoutOverlap) {
     Project project;
     write_file(project / "v.txt", "aaa\naaaa\nab\n");
-    auto changes =
-        collect_changes(config_with({{"v.txt", {}}}, 0), project.root(), "aa", "b");
+    auto changes = collect_changes(config_with({{"v.txt", {}}}, 0), project.root(), "aa", "b");
     ASSERT_TRUE(changes) << changes.error();
     ASSERT_EQ(changes->size(), 2u);
     EXPECT_EQ((*changes)[0].new_line(), "ba");
@@ -157,10 +157,9 @@ TEST(CollectChanges, ContextOfManyChangesSharingTheirFile) {
 TEST(CollectChanges, NewLinesOfAnyLength) {
     Project project;
     write_file(project / "v.txt", "1.9.9 and 1.9.9\nx\n1.9.9\n");
-    for (auto [next, first, last] : {std::tuple{"1.10.0", "1.10.0 and 1.10.0", "1.10.0"},
-                                     std::tuple{"2", "2 and 2", "2"}}) {
-        auto changes =
-            collect_changes(config_with({{"v.txt", {}}}), project.root(), "1.9.9", next);
+    for (auto [next, first, last] :
+         {std::tuple{"1.10.0", "1.10.0 and 1.10.0", "1.10.0"}, std::tuple{"2", "2 and 2", "2"}}) {
+        auto changes = collect_changes(config_with({{"v.txt", {}}}), project.root(), "1.9.9", next);
         ASSERT_TRUE(changes) << changes.error();
         ASSERT_EQ(changes->size(), 2u);
         EXPECT_EQ((*changes)[0].new_line(), first);
@@ -198,9 +197,9 @@ TEST(CollectChanges, CrlfAndNoFinalLineFeed) {
         collect_changes(config_with({{"v.txt", {}}}, 1), project.root(), "1.2.3", "1.2.4");
     ASSERT_TRUE(changes) << changes.error();
     fs::path file = project / "v.txt";
-    EXPECT_THAT(*changes, ElementsAre(change_at(file, 1, "v 1.2.3", "v 1.2.4", {"a"}, {"b\rc"}),
-                                      change_at(file, 3, "last 1.2.3", "last 1.2.4", {"b\rc"},
-                                                {})));
+    EXPECT_THAT(*changes,
+                ElementsAre(change_at(file, 1, "v 1.2.3", "v 1.2.4", {"a"}, {"b\rc"}),
+                            change_at(file, 3, "last 1.2.3", "last 1.2.4", {"b\rc"}, {})));
 }
 
 TEST(CollectChanges, EntriesInConfiguredOrderEachTime) {
@@ -232,9 +231,8 @@ TEST(CollectChanges, SearchAnchorsTheMatch) {
                "name = \"demo\"\r\n"
                "version = \"1.2.3-alpha.1\" # 1.2.3-alpha.1\r\n"
                "dependencies = [\"dep 1.2.3-alpha.1\"]");
-    Config config = config_with({{"Cargo.lock", FileKind::semver,
-                                  "name = \"demo\" version = \"{version}\""}},
-                                1);
+    Config config = config_with(
+        {{"Cargo.lock", FileKind::semver, "name = \"demo\" version = \"{version}\""}}, 1);
     config.on_invalid_version = OnInvalidVersion::cast;  // searched for as 1.2.3-alpha.1
     auto changes = collect_changes(config, project.root(), "1.2.3a1", "1.2.3");
     ASSERT_TRUE(changes) << changes.error();
@@ -261,8 +259,9 @@ TEST(CollectChangesErrors, MissingFiles) {
               "File not found: \x1b[1;35mdangling.txt\x1b[0m");
     // The system would see only "a.txt", which exists.
     write_file(project / "a.txt", "1.2.3\n");
-    EXPECT_EQ(collect_error(config_with({{"a.txt" + std::string(1, '\0') + "junk", {}}}), project.root()),
-              "File not found: \x1b[1;35ma.txt\xEF\xBF\xBDjunk\x1b[0m");
+    EXPECT_EQ(
+        collect_error(config_with({{"a.txt" + std::string(1, '\0') + "junk", {}}}), project.root()),
+        "File not found: \x1b[1;35ma.txt\xEF\xBF\xBDjunk\x1b[0m");
 }
 
 TEST(CollectChangesErrors, UnreadableFiles) {
@@ -396,10 +395,12 @@ TEST(CollectChangesErrors, SearchTexts) {
         {"version", "Invalid search text for file 'a.txt': it holds no {version}"},
         {"{version} {version}",
          "Invalid search text for file 'a.txt': it holds {version} more than once"},
-        {"{ver}sion}", "Invalid search text for file 'a.txt': it holds a lone '{' "
-                       "(write '{{' for a literal brace)"},
-        {"v}{version}", "Invalid search text for file 'a.txt': it holds a lone '}' "
-                        "(write '}}' for a literal brace)"},
+        {"{ver}sion}",
+         "Invalid search text for file 'a.txt': it holds a lone '{' "
+         "(write '{{' for a literal brace)"},
+        {"v}{version}",
+         "Invalid search text for file 'a.txt': it holds a lone '}' "
+         "(write '}}' for a literal brace)"},
     };
     for (const auto& [search, error] : cases)
         EXPECT_EQ(collect_error(config_with({missing, searched(search)}), project.root()), error);

@@ -6,8 +6,8 @@
 
 #include "bump/display_path.hpp"
 #include "config/discovery.hpp"
-#include "support/namespaces.hpp"
 #include "support/files.hpp"
+#include "support/namespaces.hpp"
 #include "support/process.hpp"
 
 namespace qelm {
@@ -57,14 +57,16 @@ TEST(DisplayPath, FollowsTheCurrentDirectory) {
 TEST(DisplayPath, WithoutAnyRoot) {
     TempDir bare;
     fs::create_directory(bare / "sub");
-    std::string shown = support::in_child([] {}, [&]() -> std::string {
-        if (std::string failed = support::enter_private_namespaces(); !failed.empty())
-            return failed;
-        if (::chroot(bare.path().c_str()) != 0 || ::chdir("/sub") != 0)
-            return std::string("chroot: ") + std::strerror(errno);
-        if (find_project_root()) return "a project root was found";
-        return display_path("/sub/v.txt");
-    });
+    std::string shown = support::in_child(
+        [] {},
+        [&]() -> std::string {
+            if (std::string failed = support::enter_private_namespaces(); !failed.empty())
+                return failed;
+            if (::chroot(bare.path().c_str()) != 0 || ::chdir("/sub") != 0)
+                return std::string("chroot: ") + std::strerror(errno);
+            if (find_project_root()) return "a project root was found";
+            return display_path("/sub/v.txt");
+        });
     EXPECT_EQ(shown, "\x1b[1;34m/sub/\x1b[35mv.txt\x1b[0m");
 }
 

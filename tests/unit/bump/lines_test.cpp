@@ -28,9 +28,9 @@ TEST(SplitLines, FollowsTheLineRule) {
         {"a\n\nb\n", {"a", "", "b"}},
         {"a\r\nb\r\n", {"a", "b"}},
         {"\r\n", {""}},
-        {"a\rb\n", {"a\rb"}},     // a lone carriage return stays
-        {"a\r", {"a\r"}},         // also at the very end
-        {"a\r\r\n", {"a\r"}},     // only the one before the line feed goes
+        {"a\rb\n", {"a\rb"}},  // a lone carriage return stays
+        {"a\r", {"a\r"}},      // also at the very end
+        {"a\r\r\n", {"a\r"}},  // only the one before the line feed goes
         {"a\r\nb", {"a", "b"}},
         {"\r", {"\r"}},
     };
@@ -117,9 +117,9 @@ TEST(ReplaceLines, RewriteRule) {
         {"a\nb", {{1, "B"}}, "a\nB"},                  // no final LF stays so
         {"a\rx\nb\r", {{1, "B\r"}}, "a\rx\nB\r"},      // lone CRs stay
         {"a\r\nb\n", {}, "a\nb\n"},
-        {"a\nb\n", {{5, "Z"}}, "a\nb\n"},              // past the end: nothing
+        {"a\nb\n", {{5, "Z"}}, "a\nb\n"},  // past the end: nothing
         {"a\nb\nc", {{0, "A"}, {2, "C"}}, "A\nb\nC"},
-        {"a\nb\n", {{1, "x"}, {1, "y"}}, "a\ny\n"},    // the later one wins
+        {"a\nb\n", {{1, "x"}, {1, "y"}}, "a\ny\n"},  // the later one wins
         {"", {{0, "x"}}, ""},
         {"\n", {{0, "x"}}, "x\n"},
         {"a\r\r\n", {}, "a\r\n"},

@@ -57,8 +57,7 @@ const Row rows[] = {
      "Casted version 'v1.0' is still invalid for file 'pkg/_version.py' (kind: Python): "
      "Invalid release version: v1.0"},
 };
-INSTANTIATE_TEST_SUITE_P(Policy, ValidateOrCast, ::testing::ValuesIn(rows),
-                         support::row_name<Row>);
+INSTANTIATE_TEST_SUITE_P(Policy, ValidateOrCast, ::testing::ValuesIn(rows), support::row_name<Row>);
 
 TEST(ValidateOrCast, FileShownAsConfigured) {
     for (std::string src : {"./a/../VERSION", "/abs/path/v.txt", "d\xC3\xA9j\xC3\xA0/v.txt"}) {

@@ -21,8 +21,8 @@ TEST(BumpRobustness, ComponentTargetsGiveErrorOrValidVersion) {
             if (!next) continue;
             // The fixed spelling of a new version is always a python version.
             ASSERT_TRUE(validate_version(*next, FileKind::python)) << text << " " << target;
-            bool release_target = target == "major" || target == "minor" ||
-                                  target == "patch" || target == "release";
+            bool release_target =
+                target == "major" || target == "minor" || target == "patch" || target == "release";
             if (simple && release_target) {
                 ASSERT_TRUE(validate_version(*next, FileKind::simple)) << text << " " << target;
             }
@@ -36,7 +36,8 @@ TEST(BumpRobustness, ComponentTargetsGiveErrorOrValidVersion) {
 
 TEST(BumpRobustness, ValidateOrCastResultIsValidForTheFile) {
     for (const std::string& text : support::random_texts()) {
-        for (FileKind kind : {FileKind::any, FileKind::simple, FileKind::python, FileKind::semver}) {
+        for (FileKind kind :
+             {FileKind::any, FileKind::simple, FileKind::python, FileKind::semver}) {
             for (OnInvalidVersion policy : {OnInvalidVersion::error, OnInvalidVersion::cast}) {
                 auto used = validate_or_cast(text, kind, policy, "f");
                 if (!used) continue;

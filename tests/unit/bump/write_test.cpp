@@ -42,9 +42,9 @@ Change change_of(const fs::path& file, std::size_t index, std::string new_line) 
 std::string apply(const std::vector<Change>& changes) {
     std::string outcome;
     std::string printed = support::capture_output([&] {
-        auto result = apply_changes(changes);
-        outcome = result ? "ok" : result.error();
-    }).out;
+                              auto result = apply_changes(changes);
+                              outcome = result ? "ok" : result.error();
+                          }).out;
     return printed + outcome;
 }
 
@@ -63,7 +63,8 @@ struct Edit {
 const Edit edits[] = {
     {"line inserted above", [](const fs::path& f) { write_file(f, "name = demo\nv 1.2.3\n"); }},
     {"other line changed", [](const fs::path& f) { write_file(f, "v 1.2.3\nY\n"); }},
-    {"replaced by a new file", [](const fs::path& f) {
+    {"replaced by a new file",
+     [](const fs::path& f) {
          write_file(f.string() + ".new", "v 1.2.3\nx\n ");
          fs::rename(f.string() + ".new", f);
      }},
@@ -99,7 +100,8 @@ TEST(ChangedFile, ThisRunsOwnWritesDoNotCount) {
     write_file(project / "b.txt", "v 1.2.3\n");
     fs::create_hard_link(project / "b.txt", project / "twin.txt");
     fs::create_symlink("a.txt", project / "link.txt");
-    for (const char* name : {"a.txt", "link.txt"}) record_read(project / name, "v 1.2.3\nv 1.2.3\n");
+    for (const char* name : {"a.txt", "link.txt"})
+        record_read(project / name, "v 1.2.3\nv 1.2.3\n");
     for (const char* name : {"b.txt", "twin.txt"}) record_read(project / name, "v 1.2.3\n");
     // a.txt comes back after other files, under its own name and a link's;
     // the hard-linked file under both of its names.
@@ -141,11 +143,12 @@ TEST(ManyFiles, AllWrittenInOrderAndNothingLeft) {
         expected += "  Updated " + display_path(project / name_of(i)) + ":2\n";
     // Few descriptors: the files go in smaller batches.
     auto few_descriptors = [] {
-        struct rlimit limit {40, 40};
+        struct rlimit limit {
+            40, 40
+        };
         ::setrlimit(RLIMIT_NOFILE, &limit);
     };
-    EXPECT_EQ(support::in_child(few_descriptors, [&] { return apply(changes); }),
-              expected + "ok");
+    EXPECT_EQ(support::in_child(few_descriptors, [&] { return apply(changes); }), expected + "ok");
     for (const Change& change : changes) ASSERT_EQ(read_file(change.file()), "x\nv 1.2.4\n");
     for (const char* dir : {"d0", "d1", "d2"}) EXPECT_EQ(entries(project / dir).size(), 200u);
 }
@@ -154,7 +157,9 @@ TEST(ManyFiles, AllWrittenInOrderAndNothingLeft) {
 // two names fails before any byte changes.
 void limit_size() {
     ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {1024, 1024};
+    struct rlimit limit {
+        1024, 1024
+    };
     ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
@@ -195,8 +200,8 @@ TEST(Permissions, ReadOnlyFileIsRefusedInAWritableDirectory) {
     Project project;
     write_file(project / "open/f.txt", "v 1.2.3\n");
     fs::permissions(project / "open", fs::perms::all);
-    fs::permissions(project / "open/f.txt", fs::perms::owner_read | fs::perms::group_read |
-                                                fs::perms::others_read);
+    fs::permissions(project / "open/f.txt",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     std::string outcome = support::in_child(support::drop_root, [&] {
         return apply({change_of(project / "open/f.txt", 0, "v 1.2.4")});
     });
@@ -244,8 +249,8 @@ TEST(Permissions, ExtendedAttributesAndAclsCarryOver) {
     };
     std::uint32_t version = 2;
     std::string acl(reinterpret_cast<const char*>(&version), 4);
-    acl += entry(0x01, 6, ~0u) + entry(0x02, 4, 65534) + entry(0x04, 4, ~0u) +
-           entry(0x10, 4, ~0u) + entry(0x20, 0, ~0u);
+    acl += entry(0x01, 6, ~0u) + entry(0x02, 4, 65534) + entry(0x04, 4, ~0u) + entry(0x10, 4, ~0u) +
+           entry(0x20, 0, ~0u);
     ASSERT_EQ(::setxattr(file.c_str(), "user.origin", "kept", 4, 0), 0);
     ASSERT_EQ(::setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
     EXPECT_EQ(apply({change_of(file, 0, "v 1.2.4")}), "  Updated \x1b[1;35mf.txt\x1b[0m:1\nok");
@@ -266,7 +271,9 @@ TEST(TemporaryNames, RemovedBeforeAnEndingSignalTakesEffect) {
         if (pid == 0) {
             for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGXFSZ}) ::signal(s, SIG_DFL);
             // No core file from the signals that would write one.
-            struct rlimit no_core {0, 0};
+            struct rlimit no_core {
+                0, 0
+            };
             ::setrlimit(RLIMIT_CORE, &no_core);
             TemporaryCleanup cleanup;
             add_temporary_name(temp);
@@ -282,7 +289,8 @@ TEST(TemporaryNames, RemovedBeforeAnEndingSignalTakesEffect) {
 
 TEST(TemporaryNames, AHostsOwnHandlerIsKept) {
     static volatile sig_atomic_t seen = 0;
-    struct sigaction action {}, previous {};
+    struct sigaction action {
+    }, previous{};
     action.sa_handler = [](int) { seen = 1; };
     ::sigaction(SIGHUP, &action, &previous);
     {
@@ -301,8 +309,8 @@ namespace {
 
 TEST(TemporaryNames, LeftoversOfAKilledRunGoBeforeWriting) {
     Project project;
-    for (const char* name : {".qelm-Ab3xY9", ".qelm-abc12", ".qelm-abc1234", ".qelm-ab_123",
-                             "qelm-abcdef"})
+    for (const char* name :
+         {".qelm-Ab3xY9", ".qelm-abc12", ".qelm-abc1234", ".qelm-ab_123", "qelm-abcdef"})
         write_file(project / "d" / name, "left");
     fs::create_directory(project / "d/.qelm-dddddd");
     fs::create_symlink("f.txt", project / "d/.qelm-zzzzzz");

@@ -41,8 +41,8 @@ void write_sample_files(const fs::path& work) {
 }
 
 std::string updated(const std::string& parent, const std::string& name, int line) {
-    std::string shown = parent.empty() ? "\x1b[1;35m" + name
-                                       : "\x1b[1;34m" + parent + "/\x1b[35m" + name;
+    std::string shown =
+        parent.empty() ? "\x1b[1;35m" + name : "\x1b[1;34m" + parent + "/\x1b[35m" + name;
     return "  Updated " + shown + "\x1b[0m:" + std::to_string(line) + "\n";
 }
 

@@ -33,7 +33,6 @@ TEST_P(CastVersion, GivesTextOrMessage) {
         EXPECT_EQ(result.has_value() ? *result : "(error: " + result.error() + ")", row.expected);
 }
 
-
 const Row semver_rows[] = {
     {"a", semver, "1.0.0a1", "1.0.0-alpha.1"},
     {"alpha", semver, "1.0.0alpha2", "1.0.0-alpha.2"},
@@ -94,7 +93,8 @@ const Row semver_rows[] = {
     {"fullwidth_digit", semver, "\xEF\xBC\x91.0",
      "Cannot cast '\xEF\xBC\x91.0' to semver: invalid part '\xEF\xBC\x91'", true},
 };
-INSTANTIATE_TEST_SUITE_P(Semver, CastVersion, ::testing::ValuesIn(semver_rows), support::row_name<Row>);
+INSTANTIATE_TEST_SUITE_P(Semver, CastVersion, ::testing::ValuesIn(semver_rows),
+                         support::row_name<Row>);
 
 const Row simple_rows[] = {
     {"pre_release_dropped", simple, "1.0.0a1", "1.0.0"},
@@ -113,7 +113,8 @@ const Row simple_rows[] = {
     {"trailing_space", simple, "1.2.3 ",
      "Cannot cast '1.2.3 ' to simple version: invalid part '3 '", true},
 };
-INSTANTIATE_TEST_SUITE_P(Simple, CastVersion, ::testing::ValuesIn(simple_rows), support::row_name<Row>);
+INSTANTIATE_TEST_SUITE_P(Simple, CastVersion, ::testing::ValuesIn(simple_rows),
+                         support::row_name<Row>);
 
 TEST(CastVersion, AnyAndPythonReturnTheTextUnchanged) {
     for (std::string text : {"", "1.0", "not a version", "V1.0.0RC1", "\xFF\xC4\xB0"}) {

@@ -9,7 +9,12 @@ namespace qelm {
 namespace {
 
 TEST(PathBelow, ComparesWholeComponents) {
-    struct Case { const char* name; const char* path; const char* root; std::optional<std::string> rest; };
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* root;
+        std::optional<std::string> rest;
+    };
     const Case cases[] = {
         {"below", "/p/src/v.txt", "/p", "src/v.txt"},
         {"root_with_trailing_separator", "/p/v.txt", "/p/", "v.txt"},
@@ -21,7 +26,8 @@ TEST(PathBelow, ComparesWholeComponents) {
     };
     for (const auto& c : cases) {
         auto rest = path_below(c.path, c.root);
-        EXPECT_EQ(rest ? std::optional<std::string>(rest->string()) : std::nullopt, c.rest) << c.name;
+        EXPECT_EQ(rest ? std::optional<std::string>(rest->string()) : std::nullopt, c.rest)
+            << c.name;
     }
 }
 

@@ -13,32 +13,48 @@ std::string with_replacements(std::string_view text) {
 }
 
 TEST(TerminalText, WhatWouldSteerTheTerminalIsReplaced) {
-    struct Case { const char* name; std::string text; std::string shown; };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string shown;
+    };
     const Case cases[] = {
         {"plain", "Updated src/x.txt:1\n", "Updated src/x.txt:1\n"},
         {"tab_and_line_feed_stay", "a\tb\nc", "a\tb\nc"},
         {"colour_sequence", "\x1b[1;35mx\x1b[31mRED.txt\x1b[0m", "~[1;35mx~[31mRED.txt~[0m"},
         {"erase_line_and_return", "ok\x1b[2K\rFAKE LINE", "ok~[2K~FAKE LINE"},
         {"title_with_bell", "\x1b]0;TITLE\x07", "~]0;TITLE~"},
-        {"del_and_nul", std::string("a\x7f" "b\0c", 5), "a~b~c"},
-        {"c1_csi", "\xC2\x9B" "2J", "~2J"},
+        {"del_and_nul",
+         std::string("a\x7f"
+                     "b\0c",
+                     5),
+         "a~b~c"},
+        {"c1_csi",
+         "\xC2\x9B"
+         "2J",
+         "~2J"},
         {"c1_edges", "\xC2\x80\xC2\x9F\xC2\xA0", "~~\xC2\xA0"},
         {"bidi_override", "abc\xE2\x80\xAEtxt.exe", "abc~txt.exe"},
         {"bidi_embedding_and_isolates", "\xE2\x80\xAA\xE2\x81\xA6\xE2\x81\xA9", "~~~"},
-        {"marks_and_other_format_characters_stay", "\xE2\x80\x8D\xE2\x80\x8Fx", "\xE2\x80\x8D\xE2\x80\x8Fx"},
-        {"ill_formed_per_maximal_subpart", "\xE0\x80\x80" "a\xE4\xB8", "~~~a~"},
+        {"marks_and_other_format_characters_stay", "\xE2\x80\x8D\xE2\x80\x8Fx",
+         "\xE2\x80\x8D\xE2\x80\x8Fx"},
+        {"ill_formed_per_maximal_subpart",
+         "\xE0\x80\x80"
+         "a\xE4\xB8",
+         "~~~a~"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(terminal_text(c.text), with_replacements(c.shown)) << c.name;
 }
 
 TEST(TerminalText, ALineKeepsOnlyQelmsOwnPathColours) {
-    const std::string own = "File not found: \x1b[1;34msrc/\x1b[35mx.txt\x1b[0m and \x1b[1;35my\x1b[0m";
+    const std::string own =
+        "File not found: \x1b[1;34msrc/\x1b[35mx.txt\x1b[0m and \x1b[1;35my\x1b[0m";
     EXPECT_EQ(terminal_line(own), own);
     EXPECT_EQ(terminal_line("git push failed: \x1b]0;OWNED\x07\x1b[2J\x1b[31m"),
               with_replacements("git push failed: ~]0;OWNED~~[2J~[31m"));
-    EXPECT_EQ(terminal_text(own), with_replacements(
-        "File not found: ~[1;34msrc/~[35mx.txt~[0m and ~[1;35my~[0m"));
+    EXPECT_EQ(terminal_text(own),
+              with_replacements("File not found: ~[1;34msrc/~[35mx.txt~[0m and ~[1;35my~[0m"));
 }
 
 }  // namespace

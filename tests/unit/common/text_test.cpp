@@ -10,7 +10,11 @@ namespace qelm {
 namespace {
 
 TEST(Utf8, ValidityTable) {
-    struct Case { const char* name; std::string text; bool valid; };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool valid;
+    };
     const Case cases[] = {
         {"ascii", "1.2.3", true},
         {"two_byte", "\xC3\xA9", true},
@@ -30,17 +34,28 @@ TEST(Utf8, ValidityTable) {
 // One U+FFFD per maximal subpart, as the Unicode Standard recommends (its
 // chapter 3 examples among them); "R" stands for U+FFFD in the expectations.
 TEST(Utf8, OneReplacementPerMaximalSubpart) {
-    struct Case { const char* name; std::string bytes; std::string expected; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string expected;
+    };
     const Case cases[] = {
         {"valid_unchanged", "ok \xC3\xA9 \xF0\x9F\x98\x80", "ok \xC3\xA9 \xF0\x9F\x98\x80"},
-        {"lone_byte", "a\xFF" "b", "aRb"},
-        {"standard_table_3_8", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64", "aRRRbRcRRd"},
+        {"lone_byte",
+         "a\xFF"
+         "b",
+         "aRb"},
+        {"standard_table_3_8", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+         "aRRRbRcRRd"},
         {"overlong_three_byte", "\xE0\x80\x80", "RRR"},
         {"surrogate", "\xED\xA0\x80", "RRR"},
         {"overlong_two_byte", "\xC0\xAF", "RR"},
         {"above_max", "\xF4\x90\x80\x80", "RRRR"},
         {"truncated_three", "\xE4\xB8", "R"},
-        {"truncated_four_then_ascii", "\xF0\x9F\x98" "a", "Ra"},
+        {"truncated_four_then_ascii",
+         "\xF0\x9F\x98"
+         "a",
+         "Ra"},
         {"truncated_then_valid", "\xE4\xB8\xC3\xA9", "R\xC3\xA9"},
         {"five_byte_lead", "\xF8\x88\x80\x80\x80", "RRRRR"},
         {"continuation_run", "\x80\x80", "RR"},

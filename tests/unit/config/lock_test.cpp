@@ -14,7 +14,9 @@ namespace fs = std::filesystem;
 class Lock : public ::testing::Test {
 protected:
     support::TempDir tree{support::Enter::yes};
-    fs::path write(const fs::path& relative, std::string_view text) { return tree.write(relative, text); }
+    fs::path write(const fs::path& relative, std::string_view text) {
+        return tree.write(relative, text);
+    }
     void enter(const fs::path& relative) { tree.enter(relative); }
     const fs::path& root() const { return tree.path(); }
 };
@@ -37,7 +39,8 @@ TEST_F(Lock, SecondBumpIsRefusedUntilTheFirstEnds) {
     ASSERT_TRUE(third && *third);
     // No lock file: the tree holds what the test put there.
     std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root())) ++entries;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root()))
+        ++entries;
     EXPECT_EQ(entries, 2u);
 }
 

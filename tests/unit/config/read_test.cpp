@@ -57,7 +57,10 @@ TEST(ConfigFromToml, ConversionTable) {
              c.default_kind = FileKind::semver;
              c.on_invalid_version = OnInvalidVersion::cast;
              c.git = {{ActionConfig::branch, ActionConfig::push, ActionConfig::pr},
-                      RunPreCommit::disabled, "v{new-version}", "c", "b"};
+                      RunPreCommit::disabled,
+                      "v{new-version}",
+                      "c",
+                      "b"};
              c.file = {{"a.txt", FileKind::python}, {"b.txt", std::nullopt}};
          })},
         {"partial_git_keeps_other_defaults", "[git]\nactions = ['commit']",
@@ -65,14 +68,20 @@ TEST(ConfigFromToml, ConversionTable) {
         {"empty_actions", "[git]\nactions = []", with([](Config& c) { c.git.actions = {}; })},
         {"empty_file_list", "file = []", Config{}},
         {"inline_file_tables", "file = [{src = 'x', kind = 'any'}, {src = ''}]",
-         with([](Config& c) { c.file = {{"x", FileKind::any}, {"", std::nullopt}}; })},
+         with([](Config& c) {
+             c.file = {{"x", FileKind::any}, {"", std::nullopt}};
+         })},
         {"unknown_keys_everywhere",
          "files = 1\ntool-version = 'x'\n[git]\nremote = {a = 1}\n[[file]]\nsrc = 'a'\nline = 3\n",
-         with([](Config& c) { c.file = {{"a", std::nullopt}}; })},
-        {"src_is_not_checked", "[[file]]\nsrc = '../../etc/none\\x'",
-         with([](Config& c) { c.file = {{"../../etc/none\\x", std::nullopt}}; })},
+         with([](Config& c) {
+             c.file = {{"a", std::nullopt}};
+         })},
+        {"src_is_not_checked", "[[file]]\nsrc = '../../etc/none\\x'", with([](Config& c) {
+             c.file = {{"../../etc/none\\x", std::nullopt}};
+         })},
         {"context_lines_zero", "context-lines = 0", with([](Config& c) { c.context_lines = 0; })},
-        {"context_lines_hex", "context-lines = 0x10", with([](Config& c) { c.context_lines = 16; })},
+        {"context_lines_hex", "context-lines = 0x10",
+         with([](Config& c) { c.context_lines = 16; })},
         {"context_lines_largest", "context-lines = 9223372036854775807",
          with([](Config& c) { c.context_lines = 9223372036854775807ULL; })},
         {"context_lines_negative", "context-lines = -1", refused},
@@ -106,10 +115,13 @@ TEST(ConfigFromToml, ConversionTable) {
                        {"b", FileKind::semver, "v{version}"}};
          })},
         {"search_in_inline_tables", "file = [{src = 'a', search = 'v = {version}'}]",
-         with([](Config& c) { c.file = {{"a", std::nullopt, "v = {version}"}}; })},
+         with([](Config& c) {
+             c.file = {{"a", std::nullopt, "v = {version}"}};
+         })},
         // Its form is checked by the bump command, which names the entry.
-        {"search_form_not_checked_here", "[[file]]\nsrc = 'a'\nsearch = '{'",
-         with([](Config& c) { c.file = {{"a", std::nullopt, "{"}}; })},
+        {"search_form_not_checked_here", "[[file]]\nsrc = 'a'\nsearch = '{'", with([](Config& c) {
+             c.file = {{"a", std::nullopt, "{"}};
+         })},
         {"search_number", "[[file]]\nsrc = 'a'\nsearch = 1", refused},
         {"search_array", "[[file]]\nsrc = 'a'\nsearch = ['{version}']", refused},
         {"syntax_error", "current-version = ", refused},
@@ -158,15 +170,22 @@ TEST(ConfigFromJson, ConversionTable) {
          })},
         {"unknown_keys_everywhere",
          R"({"files": [1], "git": {"x": null}, "file": [{"src": "a", "y": {}}]})",
-         with([](Config& c) { c.file = {{"a", std::nullopt}}; })},
+         with([](Config& c) {
+             c.file = {{"a", std::nullopt}};
+         })},
         {"null_current_version_is_absent", R"({"current-version": null})", Config{}},
         {"null_context_lines_is_absent", R"({"context-lines": null})", Config{}},
-        {"null_kind_is_absent", R"({"file": [{"src": "a", "kind": null}]})",
-         with([](Config& c) { c.file = {{"a", std::nullopt}}; })},
+        {"null_kind_is_absent", R"({"file": [{"src": "a", "kind": null}]})", with([](Config& c) {
+             c.file = {{"a", std::nullopt}};
+         })},
         {"search", R"({"file": [{"src": "a", "search": "\"version\": \"{version}\""}]})",
-         with([](Config& c) { c.file = {{"a", std::nullopt, "\"version\": \"{version}\""}}; })},
+         with([](Config& c) {
+             c.file = {{"a", std::nullopt, "\"version\": \"{version}\""}};
+         })},
         {"null_search_is_absent", R"({"file": [{"src": "a", "search": null}]})",
-         with([](Config& c) { c.file = {{"a", std::nullopt}}; })},
+         with([](Config& c) {
+             c.file = {{"a", std::nullopt}};
+         })},
         {"search_number", R"({"file": [{"src": "a", "search": 1}]})", refused},
         {"search_object", R"({"file": [{"src": "a", "search": {}}]})", refused},
         {"null_git", R"({"git": null})", refused},
@@ -228,8 +247,9 @@ TEST(ConfigFromManifest, VersionFallbackOnlyFromAString) {
 TEST(ConfigFromManifest, MissingOrMisshapenPlaceGivesNothing) {
     const KeyPath config_keys{"tool", "qelm"};
     const KeyPath version_keys{"project", "version"};
-    for (const char* text : {"", "[tool]\nother = 1", "tool = 1", "tool = {qelm = 'x'}",
-                             "[tool.qelm]\ndefault-kind = 'Any'", "[tool.qelm", "[tool.qelm]\n\xFF"})
+    for (const char* text :
+         {"", "[tool]\nother = 1", "tool = 1", "tool = {qelm = 'x'}",
+          "[tool.qelm]\ndefault-kind = 'Any'", "[tool.qelm", "[tool.qelm]\n\xFF"})
         EXPECT_FALSE(config_from_toml_manifest(text, config_keys, version_keys)) << text;
     for (const char* text : {"", "[1]", "{\"qelm\": 1}", "{\"qelm\": null}", "{\"qelm\": {}",
                              "{\"qelm\": {}} x", "// c\n{\"qelm\": {}}", "{\"qelm\": {}, }"})
@@ -248,8 +268,7 @@ TEST(DeepNesting, TomlIsRefusedWithoutRecursing) {
         dotted += ".a";
         header += ".a";
     }
-    const std::string arrays =
-        "x = " + std::string(levels, '[') + std::string(levels, ']') + "\n";
+    const std::string arrays = "x = " + std::string(levels, '[') + std::string(levels, ']') + "\n";
     std::string tables = "x = ";
     for (int i = 0; i < levels; ++i) tables += "{a.b = ";
     tables += "1" + std::string(levels, '}') + "\n";
@@ -262,7 +281,8 @@ TEST(DeepNesting, TomlIsRefusedWithoutRecursing) {
 TEST(DeepNesting, ModestNestingStillReads) {
     std::string key = "tool-extra";
     for (int i = 0; i < 500; ++i) key += ".k";  // close to the limit
-    const std::string doc = "[tool.qelm]\ncurrent-version = '1'\n[" + key + "]\nf = [1.5, 2.5]\n"
+    const std::string doc = "[tool.qelm]\ncurrent-version = '1'\n[" + key +
+                            "]\nf = [1.5, 2.5]\n"
                             "t = 1979-05-27T07:32:00.5Z\n'a.b.c' = \"x.y...z\" # ....\n";
     auto c = config_from_toml_manifest(doc, {"tool", "qelm"}, {});
     ASSERT_TRUE(c);
@@ -280,8 +300,8 @@ TEST(DeepNesting, JsonIsReadIteratively) {
     ASSERT_TRUE(c);
     EXPECT_EQ(c->current_version, "1");
     // Deep inside a key the reader descends into: refused as a wrong type.
-    std::string in_git = R"({"qelm": {"git": )" + std::string(levels, '[') +
-                         std::string(levels, ']') + "}}";
+    std::string in_git =
+        R"({"qelm": {"git": )" + std::string(levels, '[') + std::string(levels, ']') + "}}";
     EXPECT_FALSE(config_from_json_manifest(in_git, {"qelm"}, {"version"}));
 }
 

@@ -43,8 +43,8 @@ std::string date_text(const toml::date& d) {
 
 std::string time_text(const toml::time& t) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u.%09u", unsigned(t.hour), unsigned(t.minute),
-                  unsigned(t.second), unsigned(t.nanosecond));
+    std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u.%09u", unsigned(t.hour),
+                  unsigned(t.minute), unsigned(t.second), unsigned(t.nanosecond));
     return buffer;
 }
 
@@ -67,7 +67,8 @@ std::string canonical_time_value(const std::string& type, std::string text) {
         result += "T";
         ++i;  // "T", "t" or a space
     }
-    unsigned hour = std::stoul(text.substr(i, 2)), minute = std::stoul(text.substr(i + 3, 2)), second = 0;
+    unsigned hour = std::stoul(text.substr(i, 2)), minute = std::stoul(text.substr(i + 3, 2)),
+             second = 0;
     i += 5;
     std::string fraction;
     if (i < text.size() && text[i] == ':') {
@@ -79,7 +80,8 @@ std::string canonical_time_value(const std::string& type, std::string text) {
     }
     fraction = (fraction + "000000000").substr(0, 9);
     toml::time t{static_cast<std::uint8_t>(hour), static_cast<std::uint8_t>(minute),
-                 static_cast<std::uint8_t>(second), static_cast<std::uint32_t>(std::stoul(fraction))};
+                 static_cast<std::uint8_t>(second),
+                 static_cast<std::uint32_t>(std::stoul(fraction))};
     result += time_text(t);
     if (type == "datetime") {
         std::string zone = text.substr(i);
@@ -93,7 +95,9 @@ std::string canonical_time_value(const std::string& type, std::string text) {
     return result;
 }
 
-json tag(const char* type, std::string value) { return {{"type", type}, {"value", std::move(value)}}; }
+json tag(const char* type, std::string value) {
+    return {{"type", type}, {"value", std::move(value)}};
+}
 
 // A parsed document in toml-test's tagged JSON, with numbers and times in
 // one canonical form.
@@ -130,7 +134,8 @@ json canonical(const json& value) {
     if (is_tag(value)) {
         std::string type = value["type"], text = value["value"];
         if (type == "integer") return tag("integer", std::to_string(std::stoll(text)));
-        if (type == "float") return tag("float", canonical_float(std::strtod(text.c_str(), nullptr)));
+        if (type == "float")
+            return tag("float", canonical_float(std::strtod(text.c_str(), nullptr)));
         if (type == "string" || type == "bool") return value;
         return tag(type.c_str(), canonical_time_value(type, text));
     }

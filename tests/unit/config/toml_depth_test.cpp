@@ -8,7 +8,11 @@ namespace {
 // With a limit of 3: dots of keys and headers, brackets and braces count;
 // strings and comments do not, whatever they hold.
 TEST(TomlDepth, LevelsCountedOutsideStringsAndComments) {
-    struct Case { const char* name; const char* text; bool within; };
+    struct Case {
+        const char* name;
+        const char* text;
+        bool within;
+    };
     const Case cases[] = {
         {"dotted_key_at_limit", "a.b.c.d = 1", true},
         {"dotted_key_over", "a.b.c.d.e = 1", false},

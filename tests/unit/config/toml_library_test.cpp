@@ -10,8 +10,13 @@ namespace {
 
 TEST(TomlLibrary, MalformedDocumentsAreRefused) {
     const char* texts[] = {
-        "[[[a]]]",       "[=]",         "a = [1, }",  "[ {]",
-        "a = 1\xC3\xA9", "[\xD0\xB6]x", "0\xEF\xAE\xBF",
+        "[[[a]]]",
+        "[=]",
+        "a = [1, }",
+        "[ {]",
+        "a = 1\xC3\xA9",
+        "[\xD0\xB6]x",
+        "0\xEF\xAE\xBF",
         "a = 1 \xE2\xB3\x80",  // U+2CC0, beside the ideographic space's range
     };
     for (const char* text : texts) EXPECT_FALSE(config_from_toml_text(text).has_value()) << text;

@@ -12,7 +12,11 @@ namespace qelm {
 namespace {
 
 TEST(TomlStrict, OnlyWhatTomlOneOneZeroAdopted) {
-    struct Case { const char* name; const char* text; bool reads; };
+    struct Case {
+        const char* name;
+        const char* text;
+        bool reads;
+    };
     const Case cases[] = {
         {"non_ascii_bare_key", "n\xC3\xA4me = \"x\"", false},
         {"non_ascii_bare_key_in_header", "[\xCE\xBC]\nx = 1", false},

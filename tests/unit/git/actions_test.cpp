@@ -94,23 +94,48 @@ TEST(RunGitActions, CommitAndTagSequences) {
     };
     const std::string commit_line = "Running: git commit -m " + default_message + "\n";
     const Case cases[] = {
-        {"default", {add_all, commit, tag}, false, "{new-version}", "", 
+        {"default",
+         {add_all, commit, tag},
+         false,
+         "{new-version}",
+         "",
          "Running: git add --all\n" + commit_line + "Running: git tag -a 1.1.0 -m Release 1.1.0\n",
-         default_message, "1.1.0"},
-        {"default_forced", {add_all, commit, tag}, true, "{new-version}", "",
+         default_message,
+         "1.1.0"},
+        {"default_forced",
+         {add_all, commit, tag},
+         true,
+         "{new-version}",
+         "",
          "Running: git add --all\n" + commit_line +
              "Running: git tag -a 1.1.0 -m Release 1.1.0 -f\n",
-         default_message, "1.1.0"},
-        {"shuffled_with_repeats", {tag, add_all, commit, add_all}, false, "{new-version}", "",
+         default_message,
+         "1.1.0"},
+        {"shuffled_with_repeats",
+         {tag, add_all, commit, add_all},
+         false,
+         "{new-version}",
+         "",
          "Running: git add --all\n" + commit_line + "Running: git tag -a 1.1.0 -m Release 1.1.0\n",
-         default_message, "1.1.0"},
-        {"force_without_tag_or_push", {add_all, commit}, true, "{new-version}", "",
-         "Running: git add --all\n" + commit_line, default_message, ""},
-        {"templates", {add_all, commit, tag}, false, "v{new-version}",
+         default_message,
+         "1.1.0"},
+        {"force_without_tag_or_push",
+         {add_all, commit},
+         true,
+         "{new-version}",
+         "",
+         "Running: git add --all\n" + commit_line,
+         default_message,
+         ""},
+        {"templates",
+         {add_all, commit, tag},
+         false,
+         "v{new-version}",
          "{current-version} -> {new-version} (was {current-version})",
          "Running: git add --all\nRunning: git commit -m 1.0.0 -> 1.1.0 (was 1.0.0)\n"
          "Running: git tag -a v1.1.0 -m Release 1.1.0\n",
-         "1.0.0 -> 1.1.0 (was 1.0.0)", "v1.1.0"},
+         "1.0.0 -> 1.1.0 (was 1.0.0)",
+         "v1.1.0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,7 +186,8 @@ TEST(RunGitActions, PushesCommitAndTagToOrigin) {
         ASSERT_TRUE(result) << result.error();
         EXPECT_EQ(echo, "Running: git add --all\nRunning: git commit -m " + default_message +
                             "\nRunning: git tag -a 1.1.0 -m Release 1.1.0" + (force ? " -f" : "") +
-                            "\nRunning: git push" + f + "\nRunning: git push origin 1.1.0" + f + "\n");
+                            "\nRunning: git push" + f + "\nRunning: git push origin 1.1.0" + f +
+                            "\n");
         const std::string remote = "--git-dir=" + quoted(box.origin.string()) + " ";
         EXPECT_EQ(box.git(remote + "rev-parse main"), box.git("rev-parse HEAD"));
         EXPECT_EQ(box.git(remote + "cat-file -t 1.1.0"), "tag");
@@ -178,11 +204,15 @@ TEST(RunGitActions, ReleaseBranchWithPullRequest) {
 
     auto [result, echo] = run_actions(with_actions({pr, push, commit, add_all, branch}), false);
     ASSERT_TRUE(result) << result.error();
-    EXPECT_EQ(echo, "Running: git checkout -b release/1.1.0\n"
-                    "Running: git add --all\n"
-                    "Running: git commit -m " + default_message + "\n"
-                    "Running: git push -u origin release/1.1.0\n"
-                    "Running: gh pr create --title \"" + default_message + "\" --body \"\"\n");
+    EXPECT_EQ(echo,
+              "Running: git checkout -b release/1.1.0\n"
+              "Running: git add --all\n"
+              "Running: git commit -m " +
+                  default_message +
+                  "\n"
+                  "Running: git push -u origin release/1.1.0\n"
+                  "Running: gh pr create --title \"" +
+                  default_message + "\" --body \"\"\n");
     EXPECT_EQ(box.git("rev-parse --abbrev-ref HEAD"), "release/1.1.0");
     EXPECT_EQ(box.git("rev-parse --abbrev-ref @{u}"), "origin/release/1.1.0");
     const std::string remote = "--git-dir=" + quoted(box.origin.string()) + " ";
@@ -232,7 +262,8 @@ TEST(RunGitActions, NothingToCommitReportsGitsStderr) {
 
 TEST(RunGitActions, RefusedCommitStopsBeforeTheTag) {
     GitSandbox box;
-    write_script(box.work / ".git" / "hooks" / "commit-msg", "echo 'message refused' >&2\nexit 1\n");
+    write_script(box.work / ".git" / "hooks" / "commit-msg",
+                 "echo 'message refused' >&2\nexit 1\n");
     write_file(box.work / "version.txt", "1.1.0\n");
     auto [result, echo] = run_actions(with_actions({add_all, commit, tag}), false);
     ASSERT_FALSE(result);
@@ -254,7 +285,8 @@ TEST(RunGitActions, PushRejectedByOriginKeepsLocalWork) {
         << result.error();
     // Exactly git's standard error, trimmed: the same push again says the same.
     std::string again = box.git("push 2>&1 >/dev/null || true");
-    while (!again.empty() && std::isspace(static_cast<unsigned char>(again.back()))) again.pop_back();
+    while (!again.empty() && std::isspace(static_cast<unsigned char>(again.back())))
+        again.pop_back();
     EXPECT_EQ(result.error(), "git push failed: " + again);
     EXPECT_TRUE(echo.ends_with("Running: git push\n")) << echo;  // the tag push never ran
     EXPECT_EQ(box.git("cat-file -t 1.1.0"), "tag");
@@ -288,8 +320,7 @@ TEST(RunGitActions, PathThatIsNotUtf8StopsTheAdds) {
     std::vector<fs::path> files = {box.work / "README", box.work / "bad\xFF\"name.txt"};
     auto [result, echo] = run_actions(with_actions({commit}), false, files);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(),
-              "Invalid path: \"" + box.work.string() + "/bad\\xFF\\\"name.txt\"");
+    EXPECT_EQ(result.error(), "Invalid path: \"" + box.work.string() + "/bad\\xFF\\\"name.txt\"");
     EXPECT_EQ(echo, "Running: git add " + files[0].string() + "\n");
     EXPECT_EQ(box.git("diff --cached --name-only"), "README");
     EXPECT_EQ(box.git("rev-parse HEAD"), initial);
@@ -307,13 +338,25 @@ TEST(RunGitActions, NamesBeginningWithDashOrPlusAreRefused) {
         std::string error;  // empty: success
     };
     const Case cases[] = {
-        {"branch", {branch, add_all, commit, push, pr}, "{new-version}", "-{new-version}",
+        {"branch",
+         {branch, add_all, commit, push, pr},
+         "{new-version}",
+         "-{new-version}",
          "Invalid branch name '-1.1.0': it must not begin with '-'"},
-        {"tag", {add_all, commit, tag}, "--force", "release/{new-version}",
+        {"tag",
+         {add_all, commit, tag},
+         "--force",
+         "release/{new-version}",
          "Invalid tag name '--force': it must not begin with '-'"},
-        {"branch_plus", {branch, add_all, commit, push, pr}, "{new-version}", "+main",
+        {"branch_plus",
+         {branch, add_all, commit, push, pr},
+         "{new-version}",
+         "+main",
          "Invalid branch name '+main': it must not begin with '+'"},
-        {"tag_plus", {add_all, commit, tag, push}, "+v{new-version}", "release/{new-version}",
+        {"tag_plus",
+         {add_all, commit, tag, push},
+         "+v{new-version}",
+         "release/{new-version}",
          "Invalid tag name '+v1.1.0': it must not begin with '+'"},
         {"unused", {add_all, commit}, "-t", "+b", ""},
         {"plus_inside", {add_all, commit, tag}, "v1+{new-version}", "", ""},

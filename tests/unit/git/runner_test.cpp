@@ -101,7 +101,8 @@ TEST_F(RunnerTest, GitErrorTexts) {
         std::string error;
     };
     const Case cases[] = {
-        {"trimmed", "printf '\\n  fatal: boom \\n\\n' >&2\nexit 128\n", "git commit failed: fatal: boom"},
+        {"trimmed", "printf '\\n  fatal: boom \\n\\n' >&2\nexit 128\n",
+         "git commit failed: fatal: boom"},
         {"unicode_space_trimmed", "printf '\\342\\200\\203boom\\343\\200\\200\\n' >&2\nexit 1\n",
          "git commit failed: boom"},
         {"invalid_utf8", "printf 'bad \\377 byte\\n' >&2\nexit 1\n",
@@ -147,8 +148,9 @@ TEST_F(RunnerTest, ChildSeesOnlyTheStandardDescriptors) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::dup2(fd, leaked), leaked);
     ::close(fd);
-    write_script(bin / "probe", "if [ -e /proc/$$/fd/50 ]; then echo open; else echo closed; fi >> " +
-                                    quoted(log.string()) + "\n");
+    write_script(bin / "probe",
+                 "if [ -e /proc/$$/fd/50 ]; then echo open; else echo closed; fi >> " +
+                     quoted(log.string()) + "\n");
     run_captured("probe", {});
     run_inherited("probe", {});
     ::close(leaked);

@@ -54,7 +54,11 @@ const std::string bump_help =
     "  -h, --help   Print help\n";
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutputWithStatusZero) {
-    struct Case { const char* name; Args args; std::string text; };
+    struct Case {
+        const char* name;
+        Args args;
+        std::string text;
+    };
     const Case cases[] = {
         {"long_help", {"qelm", "--help"}, program_help},
         {"short_help", {"/usr/bin/qelm", "-h"}, program_help},
@@ -62,9 +66,11 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutputWithStatusZero) {
         {"bump_help", {"qelm", "bump", "--help"}, bump_help},
         {"help_bump", {"qelm", "help", "bump"}, bump_help},
         {"bump_help_after_switch", {"qelm", "bump", "-fh"}, bump_help},
-        {"current_help", {"qelm", "current", "-h"},
+        {"current_help",
+         {"qelm", "current", "-h"},
          "Show current version\n\nUsage: qelm current\n\nOptions:\n  -h, --help  Print help\n"},
-        {"config_help", {"qelm", "help", "config"},
+        {"config_help",
+         {"qelm", "help", "config"},
          "Show full config\n\nUsage: qelm config\n\nOptions:\n  -h, --help  Print help\n"},
         {"version", {"qelm", "--version"}, "qelm 0.1.6\n"},
         {"short_version", {"./bin/qelm", "-V", "current"}, "qelm 0.1.6\n"},
@@ -88,31 +94,49 @@ TEST(CommandLine, NoWordsShowHelpOnStandardErrorWithStatusTwo) {
 }
 
 TEST(CommandLine, ParseErrorsNameTheProblemShowUsageAndHint) {
-    struct Case { const char* name; Args args; std::string text; };
+    struct Case {
+        const char* name;
+        Args args;
+        std::string text;
+    };
     const std::string hint = "\n\nFor more information, try '--help'.\n";
     const Case cases[] = {
-        {"unknown_subcommand", {"qelm", "bogus"},
+        {"unknown_subcommand",
+         {"qelm", "bogus"},
          "error: unrecognized subcommand 'bogus'\n\nUsage: qelm <COMMAND>" + hint},
-        {"unknown_option", {"qelm", "bump", "-x"},
+        {"unknown_option",
+         {"qelm", "bump", "-x"},
          "error: unexpected argument '-x' found\n\n  tip: to pass '-x' as a value, use '-- -x'\n"
-         "\nUsage: qelm bump [OPTIONS] [TARGET]" + hint},
-        {"negative_number_is_an_option", {"qelm", "bump", "-1"},
+         "\nUsage: qelm bump [OPTIONS] [TARGET]" +
+             hint},
+        {"negative_number_is_an_option",
+         {"qelm", "bump", "-1"},
          "error: unexpected argument '-1' found\n\n  tip: to pass '-1' as a value, use '-- -1'\n"
-         "\nUsage: qelm bump [OPTIONS] [TARGET]" + hint},
-        {"value_for_switch", {"qelm", "bump", "--yes=1"},
+         "\nUsage: qelm bump [OPTIONS] [TARGET]" +
+             hint},
+        {"value_for_switch",
+         {"qelm", "bump", "--yes=1"},
          "error: unexpected value '1' for '--yes' found; no more were expected\n\n"
-         "Usage: qelm bump [OPTIONS] [TARGET]" + hint},
-        {"extra_word", {"qelm", "bump", "minor", "major"},
+         "Usage: qelm bump [OPTIONS] [TARGET]" +
+             hint},
+        {"extra_word",
+         {"qelm", "bump", "minor", "major"},
          "error: unexpected argument 'major' found\n\nUsage: qelm bump [OPTIONS] [TARGET]" + hint},
-        {"subcommand_has_no_version", {"qelm", "current", "--version"},
+        {"subcommand_has_no_version",
+         {"qelm", "current", "--version"},
          "error: unexpected argument '--version' found\n\nUsage: qelm current" + hint},
-        {"config_takes_no_word", {"qelm", "config", "x"},
+        {"config_takes_no_word",
+         {"qelm", "config", "x"},
          "error: unexpected argument 'x' found\n\nUsage: qelm config" + hint},
-        {"missing_subcommand", {"qelm", "--"},
-         "error: 'qelm' requires a subcommand but one was not provided\n\nUsage: qelm <COMMAND>" + hint},
-        {"unknown_top_option", {"qelm", "--verbose"},
+        {"missing_subcommand",
+         {"qelm", "--"},
+         "error: 'qelm' requires a subcommand but one was not provided\n\nUsage: qelm <COMMAND>" +
+             hint},
+        {"unknown_top_option",
+         {"qelm", "--verbose"},
          "error: unexpected argument '--verbose' found\n\nUsage: qelm <COMMAND>" + hint},
-        {"help_for_unknown", {"qelm", "help", "nope"},
+        {"help_for_unknown",
+         {"qelm", "help", "nope"},
          "error: unrecognized subcommand 'nope'\n\nUsage: qelm help [COMMAND]..." + hint},
     };
     for (const auto& c : cases) {
@@ -126,7 +150,12 @@ TEST(CommandLine, ParseErrorsNameTheProblemShowUsageAndHint) {
 // A switch takes no value, whichever spelling it is given in and whichever
 // command it belongs to; help and version are no exception.
 TEST(CommandLine, AValueGivenToASwitchIsAParseError) {
-    struct Case { const char* name; Args args; std::string option; std::string usage; };
+    struct Case {
+        const char* name;
+        Args args;
+        std::string option;
+        std::string usage;
+    };
     const Case cases[] = {
         {"short_version", {"qelm", "-V=1"}, "-V", "qelm <COMMAND>"},
         {"long_version", {"qelm", "--version=1"}, "--version", "qelm <COMMAND>"},
@@ -153,11 +182,21 @@ TEST(CommandLine, AValueGivenToASwitchIsAParseError) {
 }
 
 TEST(CommandLine, BumpWordsAndSwitches) {
-    struct Case { const char* name; Args args; std::string target; bool force; bool yes; };
+    struct Case {
+        const char* name;
+        Args args;
+        std::string target;
+        bool force;
+        bool yes;
+    };
     const Case cases[] = {
         {"defaults", {"qelm", "bump"}, "patch", false, false},
         {"combined_switches", {"qelm", "bump", "-fy", "minor"}, "minor", true, true},
-        {"long_switches_after_target", {"qelm", "bump", "2.0.0", "--yes", "--force"}, "2.0.0", true, true},
+        {"long_switches_after_target",
+         {"qelm", "bump", "2.0.0", "--yes", "--force"},
+         "2.0.0",
+         true,
+         true},
         {"double_dash_ends_options", {"qelm", "bump", "--", "-x"}, "-x", false, false},
         {"lone_hyphen_is_a_word", {"qelm", "bump", "-"}, "-", false, false},
         {"any_text", {"qelm", "bump", " Major"}, " Major", false, false},

@@ -116,7 +116,11 @@ TEST(ConfigToToml, ActionArrays) {
 }
 
 TEST(ConfigToToml, StringForms) {
-    struct Case { const char* name; std::string text; std::string printed; };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string printed;
+    };
     const Case cases[] = {
         // Basic string: nothing special, or only tabs and non-ASCII.
         {"plain", "v1.0", R"("v1.0")"},
@@ -140,7 +144,10 @@ TEST(ConfigToToml, StringForms) {
         {"control_and_quote", "\"\x01\"", R"("\"\u0001\"")"},
         {"control_and_backslash", "\\\x1B", R"("\\\u001B")"},
         // C1 and bidirectional controls count as control characters too.
-        {"c1_controls", "\xC2\x80\xC2\x9B" "6n\xC2\xA0", "\"\\u0080\\u009B6n\xC2\xA0\""},
+        {"c1_controls",
+         "\xC2\x80\xC2\x9B"
+         "6n\xC2\xA0",
+         "\"\\u0080\\u009B6n\xC2\xA0\""},
         {"bidi_controls", "x\xE2\x80\xAE\xE2\x81\xA6'", R"("x\u202E\u2066'")"},
         {"bidi_multi_line", "a\n\xE2\x80\xAA", "\"\"\"\na\n\\u202A\"\"\""},
         {"single_line_escapes_quotes", "'''\"\\", R"("'''\"\\")"},

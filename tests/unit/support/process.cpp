@@ -75,7 +75,8 @@ Captured capture_output(const std::function<void()>& run) {
     return capture.finish();
 }
 
-std::string in_child(const std::function<void()>& prepare, const std::function<std::string()>& run) {
+std::string in_child(const std::function<void()>& prepare,
+                     const std::function<std::string()>& run) {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) return "pipe failed";
     pid_t pid = ::fork();
@@ -113,7 +114,8 @@ std::string sh(const std::string& command) {
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
     int status = ::pclose(pipe);
-    if (status != 0) throw std::runtime_error("command failed (" + std::to_string(status) + "): " + command);
+    if (status != 0)
+        throw std::runtime_error("command failed (" + std::to_string(status) + "): " + command);
     return output;
 }
 
@@ -131,8 +133,8 @@ std::string quoted(const std::string& text) {
 void write_recorder(const std::filesystem::path& path, const std::filesystem::path& log, int status,
                     const std::string& stderr_text) {
     write_script(path, "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> " + quoted(log) +
-                           "\nprintf '\\n' >> " + quoted(log) + "\nprintf '%s' " + quoted(stderr_text) +
-                           " >&2\nexit " + std::to_string(status) + "\n");
+                           "\nprintf '\\n' >> " + quoted(log) + "\nprintf '%s' " +
+                           quoted(stderr_text) + " >&2\nexit " + std::to_string(status) + "\n");
 }
 
 }  // namespace qelm::support

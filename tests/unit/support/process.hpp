@@ -63,7 +63,7 @@ std::string quoted(const std::string& text);
 
 // A script that appends its arguments to `log`, each as "[arg]", one call a
 // line, then writes `stderr_text` to standard error and exits with `status`.
-void write_recorder(const std::filesystem::path& path, const std::filesystem::path& log, int status = 0,
-                    const std::string& stderr_text = "");
+void write_recorder(const std::filesystem::path& path, const std::filesystem::path& log,
+                    int status = 0, const std::string& stderr_text = "");
 
 }  // namespace qelm::support

@@ -13,9 +13,11 @@ namespace qelm::support {
 // version rules look for. The same texts on every run (fixed seed).
 inline std::vector<std::string> random_texts(std::size_t per_kind = 1500) {
     static const std::vector<std::string> pieces = {
-        "0", "1", "7", "9", ".", "+", "-", "!", "a", "b", "c", "r", "p", "o", "s", "t",
-        "d", "e", "v", "l", "h", "w", "alpha", "beta", "preview", "rc", "post", "dev",
-        ".post", ".dev", "4294967295", "4294967296", "1.2.3", "\xC4\xB0", "\xEF\xBC\x91"};
+        "0",     "1",     "7",          "9",          ".",     "+",        "-",
+        "!",     "a",     "b",          "c",          "r",     "p",        "o",
+        "s",     "t",     "d",          "e",          "v",     "l",        "h",
+        "w",     "alpha", "beta",       "preview",    "rc",    "post",     "dev",
+        ".post", ".dev",  "4294967295", "4294967296", "1.2.3", "\xC4\xB0", "\xEF\xBC\x91"};
     std::mt19937 random(20240611);
     std::uniform_int_distribution<int> byte(0, 255);
     std::uniform_int_distribution<std::size_t> length(0, 24);

@@ -35,7 +35,9 @@ TEST(KeyDecoder, BytesToEvents) {
         {"enter_is_cr", "\r", {k(Key::enter)}},
         {"lf_is_ctrl_j_read_as_j", "\n", {ch('j')}},
         {"tab", "\t", {k(Key::tab)}},
-        {"ctrl_letters_read_as_letters", std::string("\x01\x03\x11\x1a", 4), {ch('a'), ch('c'), ch('q'), ch('z')}},
+        {"ctrl_letters_read_as_letters",
+         std::string("\x01\x03\x11\x1a", 4),
+         {ch('a'), ch('c'), ch('q'), ch('z')}},
         {"ctrl_space", std::string(1, '\0'), {ch(' ')}},
         {"del_is_backspace", "\x7f", {k(Key::backspace)}},
         {"lone_escape", "\x1b", {k(Key::escape)}},
@@ -43,9 +45,13 @@ TEST(KeyDecoder, BytesToEvents) {
         {"alt_letter_read_as_letter", "\x1bq", {ch('q')}},
         {"alt_ctrl_letter", "\x1b\x11", {ch('q')}},
         {"alt_enter", "\x1b\r", {k(Key::enter)}},
-        {"csi_arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {k(Key::up), k(Key::down), k(Key::right), k(Key::left)}},
+        {"csi_arrows",
+         "\x1b[A\x1b[B\x1b[C\x1b[D",
+         {k(Key::up), k(Key::down), k(Key::right), k(Key::left)}},
         {"ss3_arrows", "\x1bOA\x1bOB", {k(Key::up), k(Key::down)}},
-        {"modified_arrows_read_as_arrows", "\x1b[1;5A\x1b[1;2B\x1b[1;3C", {k(Key::up), k(Key::down), k(Key::right)}},
+        {"modified_arrows_read_as_arrows",
+         "\x1b[1;5A\x1b[1;2B\x1b[1;3C",
+         {k(Key::up), k(Key::down), k(Key::right)}},
         {"unknown_csi_is_whole", "\x1b[15~j", {k(Key::unknown), ch('j')}},
         {"sgr_mouse_report", "\x1b[<0;12;5Mq", {k(Key::unknown), ch('q')}},
         {"ss3_function_key", "\x1bOPj", {k(Key::unknown), ch('j')}},
@@ -96,7 +102,8 @@ TEST(ReviewKeys, ByteSequencesToEffects) {
         std::size_t cursor;
         std::string flags;
     };
-    const KeyEffect none = KeyEffect::none, confirm = KeyEffect::confirm, cancel = KeyEffect::cancel;
+    const KeyEffect none = KeyEffect::none, confirm = KeyEffect::confirm,
+                    cancel = KeyEffect::cancel;
     const Case cases[] = {
         {"j_down", "j", none, 1, "111"},
         {"csi_down", "\x1b[B", none, 1, "111"},

@@ -36,17 +36,22 @@ std::string repeat(std::string_view piece, std::size_t n) {
 
 // One row inside a box of `width` columns (single-width characters only).
 std::string boxed(std::string_view content, int width) {
-    return "│" + std::string(content) + std::string(static_cast<std::size_t>(width - 2) - columns(content), ' ') + "│";
+    return "│" + std::string(content) +
+           std::string(static_cast<std::size_t>(width - 2) - columns(content), ' ') + "│";
 }
 
 std::string top(std::string_view title, int width) {
-    return "┌" + std::string(title) + repeat("─", static_cast<std::size_t>(width - 2) - columns(title)) + "┐";
+    return "┌" + std::string(title) +
+           repeat("─", static_cast<std::size_t>(width - 2) - columns(title)) + "┐";
 }
 
-std::string bottom(int width) { return "└" + repeat("─", static_cast<std::size_t>(width - 2)) + "┘"; }
+std::string bottom(int width) {
+    return "└" + repeat("─", static_cast<std::size_t>(width - 2)) + "┘";
+}
 
 void expect_style(const Screen& screen, int y, int x, int count, Style style, const char* what) {
-    for (int i = x; i < x + count; ++i) EXPECT_EQ(screen.cell(i, y).style, style) << what << " at column " << i;
+    for (int i = x; i < x + count; ++i)
+        EXPECT_EQ(screen.cell(i, y).style, style) << what << " at column " << i;
 }
 
 ChangeContent change_at(std::filesystem::path file, std::size_t line_index) {
@@ -66,7 +71,8 @@ Style reversed(Style s) {
 class ReviewFrame : public ::testing::Test {
 protected:
     // One frame of `changes` on a new screen of the given size.
-    static Screen drawn(int width, int height, const std::vector<Change>& changes, Cursor cursor = {}) {
+    static Screen drawn(int width, int height, const std::vector<Change>& changes,
+                        Cursor cursor = {}) {
         Screen screen(width, height);
         draw_review(screen, changes, selection_of(changes), cursor);
         return screen;
@@ -88,14 +94,22 @@ TEST_F(ReviewFrame, SelectedChangeWithContext) {
     const std::string expected[] = {
         top(" Changes (space: toggle, a: all, n: none) ", 90),
         boxed("> [x] src/pkg/__init__.py:12", 90),
-        boxed("", 90), boxed("", 90), boxed("", 90), boxed("", 90), boxed("", 90), boxed("", 90),
+        boxed("", 90),
+        boxed("", 90),
+        boxed("", 90),
+        boxed("", 90),
+        boxed("", 90),
+        boxed("", 90),
         bottom(90),
         top(" Preview ", 90),
         boxed("    11 │ # above", 90),
         boxed("-   12 │ __version__ = \"1.2.3\"", 90),
         boxed("+   12 │ __version__ = \"1.3.0\"", 90),
         boxed("    13 │ # below", 90),
-        boxed("", 90), boxed("", 90), boxed("", 90), boxed("", 90),
+        boxed("", 90),
+        boxed("", 90),
+        boxed("", 90),
+        boxed("", 90),
         bottom(90),
         help + std::string(7, ' '),
     };
@@ -152,9 +166,15 @@ TEST_F(ReviewFrame, LineNumbers) {
     };
     const Case cases[] = {
         {"first_line", 0, {}, {"b"}, {"-    1 │ x", "+    1 │ y", "     2 │ b"}},
-        {"more_context_than_lines_above", 1, {"p", "q", "r"}, {},
+        {"more_context_than_lines_above",
+         1,
+         {"p", "q", "r"},
+         {},
          {"     1 │ p", "     2 │ q", "     3 │ r", "-    2 │ x", "+    2 │ y"}},
-        {"five_digits_widen_only_their_line", 9999, {"p"}, {"s"},
+        {"five_digits_widen_only_their_line",
+         9999,
+         {"p"},
+         {"s"},
          {"  9999 │ p", "- 10000 │ x", "+ 10000 │ y", "  10001 │ s"}},
     };
     for (const auto& c : cases) {
@@ -166,7 +186,8 @@ TEST_F(ReviewFrame, LineNumbers) {
         std::vector<Change> changes{change};
         Screen screen = drawn(30, 16, changes);
         for (std::size_t i = 0; i < c.rows.size(); ++i)
-            EXPECT_EQ(row_text(screen, 6 + static_cast<int>(i)), boxed(c.rows[i], 30)) << c.name << " #" << i;
+            EXPECT_EQ(row_text(screen, 6 + static_cast<int>(i)), boxed(c.rows[i], 30))
+                << c.name << " #" << i;
     }
 }
 
@@ -185,15 +206,19 @@ TEST_F(ReviewFrame, ListedPaths) {
 
 TEST_F(ReviewFrame, FileTextCannotReachTheTerminalAsControls) {
     ChangeContent change = example();
-    change.old_line = "a\x1b]52;c;aGk=\x07 \x1b[2J\xC2\x9B" "6n\tz\x7f";
+    change.old_line =
+        "a\x1b]52;c;aGk=\x07 \x1b[2J\xC2\x9B"
+        "6n\tz\x7f";
     change.context_before = {"\xE4\xB8\xAD\xE6\x96\x87 \xFF"};
     std::vector<Change> changes{change};
     Screen screen = drawn(60, 16, changes);
     EXPECT_EQ(row_text(screen, 6), "│    11 │ 中文 \uFFFD" + std::string(43, ' ') + "│");
-    EXPECT_EQ(row_text(screen, 7), boxed("-   12 │ a\uFFFD]52;c;aGk=\uFFFD \uFFFD[2J\uFFFD6n z\uFFFD", 60));
+    EXPECT_EQ(row_text(screen, 7),
+              boxed("-   12 │ a\uFFFD]52;c;aGk=\uFFFD \uFFFD[2J\uFFFD6n z\uFFFD", 60));
     std::string output = screen.render();
     // The only escape sequences are the renderer's own: moves and colours.
-    for (std::size_t at = output.find('\x1b'); at != std::string::npos; at = output.find('\x1b', at + 1))
+    for (std::size_t at = output.find('\x1b'); at != std::string::npos;
+         at = output.find('\x1b', at + 1))
         EXPECT_EQ(output[at + 1], '[') << at;
     EXPECT_EQ(output.find("\x1b]"), std::string::npos);
     EXPECT_EQ(output.find('\x07'), std::string::npos);
@@ -204,20 +229,26 @@ TEST_F(ReviewFrame, FileTextCannotReachTheTerminalAsControls) {
 // ill-formed sequence gives one U+FFFD per maximal subpart.
 TEST_F(ReviewFrame, BidirectionalControlsAndIllFormedBytesAsReplacements) {
     ChangeContent change = change_at(cwd / "e\xE0\x80\x80" / "x\xE2\x80\xAEtxt.exe", 0);
-    change.old_line = "v\xE2\x80\xAA" "1\xE2\x81\xA6" "2\xE2\x81\xA9" "3\xE2\x80\xAC";
+    change.old_line =
+        "v\xE2\x80\xAA"
+        "1\xE2\x81\xA6"
+        "2\xE2\x81\xA9"
+        "3\xE2\x80\xAC";
     std::vector<Change> changes{change};
     Screen screen = drawn(60, 16, changes);
     EXPECT_EQ(row_text(screen, 1), boxed("> [x] e\uFFFD\uFFFD\uFFFD/x\uFFFDtxt.exe:1", 60));
     EXPECT_EQ(row_text(screen, 6), boxed("-    1 \u2502 v\uFFFD1\uFFFD2\uFFFD3\uFFFD", 60));
     std::string output = screen.render();
-    for (const char* bidi : {"\xE2\x80\xAA", "\xE2\x80\xAC", "\xE2\x80\xAE", "\xE2\x81\xA6", "\xE2\x81\xA9"})
+    for (const char* bidi :
+         {"\xE2\x80\xAA", "\xE2\x80\xAC", "\xE2\x80\xAE", "\xE2\x81\xA6", "\xE2\x81\xA9"})
         EXPECT_EQ(output.find(bidi), std::string::npos);
 }
 
 TEST_F(ReviewFrame, WideCharactersTakeTwoCells) {
     ChangeContent change = change_at(cwd / "\xE6\x96\x87" / "v", 0);
-    change.old_line = "\xE4\xB8\xAD\xE4\xB8\xAD \xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD"
-                          "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD";
+    change.old_line =
+        "\xE4\xB8\xAD\xE4\xB8\xAD \xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD"
+        "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD";
     std::vector<Change> changes{change};
     Screen screen = drawn(19, 16, changes);  // 17 inner columns
     EXPECT_EQ(row_text(screen, 1), "│> [x] 文/v:1     │");
@@ -233,7 +264,8 @@ TEST_F(ReviewFrame, PreviewWrapsAtWordsKeepingWhiteSpace) {
     ChangeContent change = change_at(cwd / "f", 0);
     change.selected = false;
     change.old_line = "    version = 1.2.3 and more words";
-    change.context_after = {"abcdefghijklmnopqrstuvwxyz0123456789", "x  " + std::string(14, 'y') + "   z"};
+    change.context_after = {"abcdefghijklmnopqrstuvwxyz0123456789",
+                            "x  " + std::string(14, 'y') + "   z"};
     std::vector<Change> changes{change};
     Screen screen = drawn(24, 16, changes);  // 22 inner columns
     const std::string rows[] = {
@@ -246,7 +278,8 @@ TEST_F(ReviewFrame, PreviewWrapsAtWordsKeepingWhiteSpace) {
         "yyyyyyyyyyyyyy   z",
         "",
     };
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(row_text(screen, 6 + i), boxed(rows[i], 24)) << "row " << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(row_text(screen, 6 + i), boxed(rows[i], 24)) << "row " << i;
     expect_style(screen, 7, 1, 22, plain, "continuation of a plain line");
     expect_style(screen, 8, 1, 9, gray, "gutter");
 }
@@ -322,7 +355,8 @@ TEST(ReviewLayout, SmallHeightsKeepTheListFirst) {
 TEST_F(ReviewFrame, TinyScreensDrawWhatFits) {
     std::vector<Change> changes{example(), example()};
     for (int height = 0; height <= 16; ++height) {
-        for (int width = 0; width <= 12; ++width) drawn(width, height, changes, Cursor{1, 0}).render();
+        for (int width = 0; width <= 12; ++width)
+            drawn(width, height, changes, Cursor{1, 0}).render();
     }
     Screen screen = drawn(12, 8, changes);
     EXPECT_EQ(row_text(screen, 5), "┌ Preview ─┐");

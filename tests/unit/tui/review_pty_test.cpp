@@ -124,7 +124,9 @@ protected:
         return true;
     }
 
-    void type(std::string_view keys) { ASSERT_EQ(::write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+    void type(std::string_view keys) {
+        ASSERT_EQ(::write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
 
     // Waits for the child to end, keeping the screen output drained.
     void finish() {
@@ -260,7 +262,8 @@ TEST_F(PtyReview, ResizeRedrawsAtTheNewSize) {
     ASSERT_TRUE(wait_for("\x1b[30;2H", mark));
     std::string after_resize = output.substr(mark);
     EXPECT_NE(after_resize.find("\x1b[2J"), std::string::npos);
-    EXPECT_NE(after_resize.find("\xE2\x94\x90"), std::string::npos);  // the right-hand corners are drawn again
+    EXPECT_NE(after_resize.find("\xE2\x94\x90"),
+              std::string::npos);  // the right-hand corners are drawn again
     type(" q");
     finish();
     EXPECT_EQ(reported, "cancelled 101");  // the cursor stayed on the second change
@@ -288,7 +291,8 @@ TEST(ReviewWithoutTerminal, FailsWithTheSystemsErrorAndWritesNothing) {
     auto read_all = [](int fd) {
         std::string text;
         char buffer[256];
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
         ::close(fd);
         return text;
     };

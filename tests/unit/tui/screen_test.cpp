@@ -28,15 +28,24 @@ TEST(Glyphs, WidthsMarksAndUnsafeBytes) {
     const std::string fffd = "\xEF\xBF\xBD";
     const Case cases[] = {
         {"ascii", "ab", {{"a", 1}, {"b", 1}}},
-        {"cjk_wide", "\xE4\xB8\xAD" "x", {{"\xE4\xB8\xAD", 2}, {"x", 1}}},
+        {"cjk_wide",
+         "\xE4\xB8\xAD"
+         "x",
+         {{"\xE4\xB8\xAD", 2}, {"x", 1}}},
         {"fullwidth_letter", "\xEF\xBC\xA1", {{"\xEF\xBC\xA1", 2}}},
         {"combining_acute_joins", "e\xCC\x81!", {{"e\xCC\x81", 1}, {"!", 1}}},
         {"enclosing_mark_joins", "1\xE2\x83\xA3", {{"1\xE2\x83\xA3", 1}}},
-        {"zero_width_space_joins", "a\xE2\x80\x8B" "b", {{"a\xE2\x80\x8B", 1}, {"b", 1}}},
+        {"zero_width_space_joins",
+         "a\xE2\x80\x8B"
+         "b",
+         {{"a\xE2\x80\x8B", 1}, {"b", 1}}},
         {"leading_mark_on_space", "\xCC\x81x", {{" \xCC\x81", 1}, {"x", 1}}},
         {"escape_sequence", "\x1b[2J", {{fffd, 1}, {"[", 1}, {"2", 1}, {"J", 1}}},
         {"tab_is_a_space_newline_del", "\t\n\x7f", {{" ", 1}, {fffd, 1}, {fffd, 1}}},
-        {"c1_csi", "\xC2\x9B" "6n", {{fffd, 1}, {"6", 1}, {"n", 1}}},
+        {"c1_csi",
+         "\xC2\x9B"
+         "6n",
+         {{fffd, 1}, {"6", 1}, {"n", 1}}},
         {"invalid_byte", "a\xFF", {{"a", 1}, {fffd, 1}}},
         {"truncated_sequence", "\xE4\xB8", {{fffd, 1}}},
     };
@@ -70,7 +79,7 @@ TEST(ScreenPut, ClipsAndNeverLeavesHalfAWideGlyph) {
 }
 
 TEST(ScreenPut, GlyphWithManyMarksKeepsTheWholeMarksThatFit) {
-    const std::string acute = "\xCC\x81";      // two bytes
+    const std::string acute = "\xCC\x81";       // two bytes
     const std::string keycap = "\xE2\x83\xA3";  // three bytes
     std::string marks;
     for (int i = 0; i < 6; ++i) marks += acute;

@@ -11,7 +11,11 @@ namespace qelm {
 namespace {
 
 TEST(ParseComponent, Table) {
-    struct Case { const char* name; std::string text; std::optional<std::uint32_t> value; };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<std::uint32_t> value;
+    };
     const Case cases[] = {
         {"zero", "0", 0},
         {"leading_zeros", "007", 7},
@@ -75,7 +79,10 @@ TEST(CountingOccurrence, OnlyTheFirstOccurrenceAndOnlyAfterDotOrDigit) {
         {"dotted_marker_after_digit", "1.post", ".post", AtStart::counts, 1},
         {"dotted_marker_after_letter", "x.post", ".post", AtStart::counts, std::nullopt},
         {"absent", "1.2.3", "rc", AtStart::counts, std::nullopt},
-        {"after_multibyte", "1\xC3\xA9" "a", "a", AtStart::counts, std::nullopt},
+        {"after_multibyte",
+         "1\xC3\xA9"
+         "a",
+         "a", AtStart::counts, std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(counting_occurrence(c.text, c.marker, c.at_start), c.at) << c.name;

@@ -37,29 +37,29 @@ TEST_P(ValidateVersion, GivesTheFirstFailingChecksMessage) {
         EXPECT_TRUE(result.has_value()) << result.error();
 }
 
-
 const Row any_rows[] = {
     {"empty", any, "", valid},
     {"not_a_version", any, "not a version", valid},
     {"invalid_utf8", any, "\xFF\xFE", valid},
     {"dotted_capital_i", any, "\xC4\xB0", valid},
 };
-INSTANTIATE_TEST_SUITE_P(Any, ValidateVersion, ::testing::ValuesIn(any_rows), support::row_name<Row>);
+INSTANTIATE_TEST_SUITE_P(Any, ValidateVersion, ::testing::ValuesIn(any_rows),
+                         support::row_name<Row>);
 
 const Row simple_rows[] = {
     {"leading_zeros", simple, "01.002.0003", valid},
     {"plus_sign", simple, "1.+2.3", valid},
     {"largest_major", simple, "4294967295.0.0", valid},
     {"largest_patch_with_zeros", simple, "0.0.0004294967295", valid},
-    {"major_too_large", simple, "4294967296.0.0",
-     "Invalid major version component: 4294967296"},
+    {"major_too_large", simple, "4294967296.0.0", "Invalid major version component: 4294967296"},
     {"patch_too_large", simple, "0.0.4294967296", "Invalid patch version component: 4294967296"},
     {"twenty_digits", simple, "1.99999999999999999999.0",
      "Invalid minor version component: 99999999999999999999"},
     {"empty", simple, "", "Invalid simple version: . Expected format: major.minor.patch"},
     {"four_pieces", simple, "1.2.3.4",
      "Invalid simple version: 1.2.3.4. Expected format: major.minor.patch"},
-    {"two_pieces", simple, "1.2", "Invalid simple version: 1.2. Expected format: major.minor.patch"},
+    {"two_pieces", simple, "1.2",
+     "Invalid simple version: 1.2. Expected format: major.minor.patch"},
     {"empty_last", simple, "1.2.", "Invalid patch version component: "},
     {"empty_middle", simple, "1..3", "Invalid minor version component: "},
     {"empty_first", simple, ".2.3", "Invalid major version component: "},
@@ -73,9 +73,11 @@ const Row simple_rows[] = {
     {"fullwidth_digit", simple, "\xEF\xBC\x91.2.3",
      "Invalid major version component: \xEF\xBC\x91"},
     {"first_bad_piece_wins", simple, "v1.x.3", "Invalid major version component: v1"},
-    {"shape_before_numbers", simple, "v1.2", "Invalid simple version: v1.2. Expected format: major.minor.patch"},
+    {"shape_before_numbers", simple, "v1.2",
+     "Invalid simple version: v1.2. Expected format: major.minor.patch"},
 };
-INSTANTIATE_TEST_SUITE_P(Simple, ValidateVersion, ::testing::ValuesIn(simple_rows), support::row_name<Row>);
+INSTANTIATE_TEST_SUITE_P(Simple, ValidateVersion, ::testing::ValuesIn(simple_rows),
+                         support::row_name<Row>);
 
 const Row semver_rows[] = {
     {"pre_release_and_build", semver, "1.2.3-alpha.1+build.5", valid},
@@ -106,12 +108,14 @@ const Row semver_rows[] = {
     {"sigma_kept", semver, "1.2.3+\xCE\xA3\xCE\xA3", "Invalid build metadata: \xCE\xA3\xCE\xA3"},
     {"kelvin_not_lower_cased", semver, "1.2.3-\xE2\x84\xAA", "Invalid prerelease: \xE2\x84\xAA"},
     {"build_before_shape", semver, "v1.2-x+y_z", "Invalid build metadata: y_z"},
-    {"shape_before_numbers", semver, "v1.2-x_", "Invalid semver: v1.2. Expected format: major.minor.patch"},
+    {"shape_before_numbers", semver, "v1.2-x_",
+     "Invalid semver: v1.2. Expected format: major.minor.patch"},
     {"numbers_before_pre_release", semver, "v1.2.3-x_", "Invalid major version: v1"},
     {"first_bad_number_wins", semver, "1.x.y", "Invalid minor version: x"},
     {"empty_build_before_empty_pre_release", semver, "1.2.3-+", "Invalid build metadata: "},
 };
-INSTANTIATE_TEST_SUITE_P(Semver, ValidateVersion, ::testing::ValuesIn(semver_rows), support::row_name<Row>);
+INSTANTIATE_TEST_SUITE_P(Semver, ValidateVersion, ::testing::ValuesIn(semver_rows),
+                         support::row_name<Row>);
 
 const Row python_rows[] = {
     {"one_number", python, "1", valid},
@@ -168,18 +172,26 @@ const Row python_rows[] = {
     {"hyphen_after_pre", python, "1.0a1-x", "Invalid version suffix: -x"},
     {"message_lower_cased", python, "1.0.0X", "Invalid release version: 1.0.0x"},
     {"suffix_lower_cased", python, "1.0A1-X", "Invalid version suffix: -x"},
-    {"dotted_capital_i", python, "\xC4\xB0" "1.0", "Invalid release version: i\xCC\x87" "1.0"},
+    {"dotted_capital_i", python,
+     "\xC4\xB0"
+     "1.0",
+     "Invalid release version: i\xCC\x87"
+     "1.0"},
     {"final_sigma_in_local", python, "1.0+\xCE\xA3\xCE\xA3",
      "Invalid local version: \xCF\x83\xCF\x82"},
     {"fullwidth_epoch", python, "\xEF\xBC\x91!1.0", "Invalid epoch: \xEF\xBC\x91"},
-    {"fullwidth_letters", python, "1.0.0\xEF\xBC\xB2\xEF\xBC\xA3" "1",
-     "Invalid release version: 1.0.0\xEF\xBD\x92\xEF\xBD\x83" "1"},
+    {"fullwidth_letters", python,
+     "1.0.0\xEF\xBC\xB2\xEF\xBC\xA3"
+     "1",
+     "Invalid release version: 1.0.0\xEF\xBD\x92\xEF\xBD\x83"
+     "1"},
     {"epoch_before_local", python, "x!v1+a-b", "Invalid epoch: x"},
     {"local_before_release", python, "1!v1+a-b", "Invalid local version: a-b"},
     {"local_before_empty_public", python, "!+", "Invalid local version: "},
     {"release_before_suffix", python, "v1.0a1-x", "Invalid release version: v1.0"},
 };
-INSTANTIATE_TEST_SUITE_P(Python, ValidateVersion, ::testing::ValuesIn(python_rows), support::row_name<Row>);
+INSTANTIATE_TEST_SUITE_P(Python, ValidateVersion, ::testing::ValuesIn(python_rows),
+                         support::row_name<Row>);
 
 }  // namespace
 }  // namespace qelm
