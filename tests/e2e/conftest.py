@@ -40,6 +40,15 @@ def clean_env(extra=None):
     return env
 
 
+def preload_env(library, **extra):
+    """Environment entries that load `library` before qelm; a sanitized build
+    is told that its runtime no longer comes first."""
+    env = {"LD_PRELOAD": str(library), **extra}
+    if "ASAN_OPTIONS" in os.environ:
+        env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":verify_asan_link_order=0"
+    return env
+
+
 class Qelm:
     """One way of starting qelm; call it like a function."""
 

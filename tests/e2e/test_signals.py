@@ -14,7 +14,7 @@ import time
 
 import pytest
 
-from conftest import clean_env
+from conftest import clean_env, preload_env
 from test_bump import BUMPED, applied, config, git_lines, head, outcome, repo, shown  # noqa: F401
 
 DEADLINE = 20  # seconds to wait for a run to reach a point; never a fixed sleep
@@ -42,10 +42,8 @@ class HeldDisk:
         self.mark = directory / "flush-reached"
         self.gate = directory / "flush-gate"
         self.gate.touch()
-        self.env = {"LD_PRELOAD": str(library), "QELM_FSYNC_MARK": str(self.mark),
-                    "QELM_FSYNC_GATE": str(self.gate)}
-        if "ASAN_OPTIONS" in os.environ:  # a sanitized build: the shim loads first
-            self.env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":verify_asan_link_order=0"
+        self.env = preload_env(library, QELM_FSYNC_MARK=str(self.mark),
+                               QELM_FSYNC_GATE=str(self.gate))
 
     def wait_for_flush(self, proc):
         wait_for_file(self.mark, proc)

@@ -23,7 +23,7 @@ import time
 
 import pytest
 
-from conftest import clean_env
+from conftest import clean_env, preload_env
 from test_bump import applied, config, outcome, shown
 from test_review_pty import SHOW_CURSOR, review  # noqa: F401
 
@@ -122,7 +122,7 @@ def test_ending_signal_without_unnamed_files(qelm, project, no_unnamed_files, si
     # the signal removes them all before it ends the process.
     reset, check = many_files(project, 100)
     counts = kill_at_random_points(qelm, project.path, reset, check, seed=4, sig=sig,
-                                   env={"LD_PRELOAD": no_unnamed_files})
+                                   env=preload_env(no_unnamed_files))
     assert not [kind for kind in counts if kind.endswith("temporary")]
 
 
