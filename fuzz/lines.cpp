@@ -182,7 +182,8 @@ std::optional<std::string> by_the_rule(std::string_view text, const std::vector<
         if (!change.selected) continue;
         if (!is_valid_utf8(current)) return std::nullopt;
         std::vector<std::string> lines = reference_lines(current);
-        if (change.line_index < lines.size()) lines[change.line_index] = change.new_line;
+        if (change.line_index < lines.size())
+            lines[change.line_index] = std::string(change.new_line());
         current = join(lines, current);
     }
     return current;
@@ -197,13 +198,13 @@ void check_writer(const Input& in, const std::vector<LineMatch>& matches,
     std::vector<Change> changes;
     for (std::size_t k = 0; k < matches.size(); ++k) {
         const std::size_t i = matches[k].index;
-        Change change;
+        ChangeContent change;
         change.file = scratch().file;
         change.line_index = i;
         change.old_line = lines[i];
         change.new_line = replace_all(lines[i], in.old_text, in.new_text);
         change.selected = (in.choice >> (3 + k % 5)) & 1;
-        changes.push_back(std::move(change));
+        changes.emplace_back(change);
     }
     const Outcome together = write_changes(in.text, changes, Writing::together);
     const Outcome alone = write_changes(in.text, changes, Writing::one_at_a_time);
