@@ -137,10 +137,11 @@ def targets_section(r):
     s = r["startup"]
     rows = []
     startup = value(s[PY], s["python -c pass"])
-    rows.append(["start-up: Python `qelm current` ≤ 1.3× `python -c pass`", f"{startup:.2f}×",
-                 verdict(startup <= 1.3)])
-    native = s[NATIVE]["median"]
-    rows.append(["start-up: native `qelm current` < 3 ms", f"{ms(native)} ms", verdict(native < 0.003)])
+    rows.append(["start-up: Python `qelm current` ≤ 1.08× `python -c pass`", f"{startup:.2f}×",
+                 verdict(startup <= 1.08)])
+    native = value(s[NATIVE], s["/bin/true"])
+    rows.append(["start-up: native `qelm current` ≤ 1.5× `/bin/true`", f"{native:.2f}×",
+                 verdict(native <= 1.5)])
 
     many = files_case(r, 2000)
     worst = max((PY, NATIVE), key=lambda n: value(many[n], many[SED]))

@@ -478,13 +478,15 @@ def machine(build):
 
 
 def artefacts(build):
-    """Sizes in bytes: the native command as built here, the Python module in
-    .venv, and any wheel in dist/."""
-    sizes = {"native command (bench build)": (build / "qelm").stat().st_size}
-    for module in sorted((ROOT / ".venv/lib").glob("python3*/site-packages/qelm/_qelm*.so")):
+    """Sizes in bytes: the native command as measured here, the Python module
+    in .venv, and any wheel and sdist in dist/."""
+    sizes = {"native command": (build / "qelm").stat().st_size}
+    for module in sorted((ROOT / ".venv/lib").glob("python3*/site-packages/_qelm*.so")):
         sizes["Python module " + module.name] = module.stat().st_size
     for wheel in sorted((ROOT / "dist").glob("*.whl")):
         sizes["wheel " + wheel.name] = wheel.stat().st_size
+    for sdist in sorted((ROOT / "dist").glob("*.tar.gz")):
+        sizes["sdist " + sdist.name] = sdist.stat().st_size
     return sizes
 
 

@@ -10,7 +10,7 @@ build=build/bench-release
 
 scripts/setup.sh libbenchmark-dev
 # Debian's CMake, as in the Makefile: not one that pyenv or pip puts on PATH.
-/usr/bin/cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+/usr/bin/cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQELM_BENCH=ON -DQELM_TESTS=OFF >/dev/null
 /usr/bin/cmake --build $build -j "$(nproc)" --target qelm review_bench bench_measure
 
