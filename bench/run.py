@@ -496,7 +496,7 @@ def main():
     parser.add_argument("--quick", action="store_true",
                         help="fewer runs, 10 MB only, no 100,000 files or 1,000,000 lines")
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--startup-runs", type=int, default=20)
+    parser.add_argument("--startup-runs", type=int, default=200)
     parser.add_argument("--scale-runs", type=int, default=3)
     parser.add_argument("--peer-limit", type=int, default=60,
                         help="seconds after which a peer's large-file run is stopped")
