@@ -40,6 +40,13 @@ def clean_env(extra=None):
     return env
 
 
+def run_python(code, cwd, *args, env=None, text=False):
+    """Runs `code` with the interpreter running the tests (qelm installed in
+    it), in a clean environment, with no standard input; output captured."""
+    return subprocess.run([sys.executable, "-c", code, *args], cwd=cwd, env=clean_env(env),
+                          stdin=subprocess.DEVNULL, capture_output=True, text=text, timeout=60)
+
+
 def preload_env(library, **extra):
     """Environment entries that load `library` before qelm; a sanitized build
     is told that its runtime no longer comes first."""

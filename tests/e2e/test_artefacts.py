@@ -10,7 +10,7 @@ import sys
 
 import pytest
 
-from conftest import NATIVE, clean_env
+from conftest import NATIVE, clean_env, run_python
 from test_bump import applied, config, outcome
 
 # What the artefacts may need from the system: the C library family.
@@ -18,13 +18,8 @@ SYSTEM_LIBRARIES = {"linux-vdso.so.1", "libc.so.6", "libm.so.6", "ld-linux-x86-6
                     "libgcc_s.so.1"}
 
 
-def run_python(code, cwd):
-    return subprocess.run([sys.executable, "-c", code], cwd=cwd, env=clean_env(),
-                          capture_output=True, text=True, timeout=60)
-
-
 def module_path():
-    return run_python("import _qelm; print(_qelm.__file__)", "/").stdout.strip()
+    return run_python("import _qelm; print(_qelm.__file__)", "/", text=True).stdout.strip()
 
 
 def test_module_is_top_level_and_the_same_under_the_package(tmp_path):
@@ -32,7 +27,7 @@ def test_module_is_top_level_and_the_same_under_the_package(tmp_path):
         "import _qelm, qelm, qelm._qelm\nfrom qelm import _qelm as from_package\n"
         "print(_qelm.__name__, _qelm is qelm._qelm is from_package, qelm.cli is _qelm.cli)\n"
     )
-    result = run_python(code, tmp_path)
+    result = run_python(code, tmp_path, text=True)
     assert (result.stdout, result.stderr) == ("_qelm True True\n", "")
 
 

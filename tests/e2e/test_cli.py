@@ -5,6 +5,7 @@ import sys
 
 import pytest
 
+import conftest
 from conftest import clean_env
 
 PROGRAM_HELP = b"""A version management tool
@@ -129,10 +130,7 @@ def test_exit_status_of_every_outcome(any_qelm, project, outcome):
 
 
 def run_python(code, cwd, *extra):
-    return subprocess.run(
-        [sys.executable, "-c", code, *extra], cwd=cwd, env=clean_env(),
-        capture_output=True, text=True, timeout=60,
-    )
+    return conftest.run_python(code, cwd, *extra, text=True)
 
 
 def test_python_dash_m_names_the_program_qelm(tmp_path):

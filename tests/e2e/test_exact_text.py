@@ -8,7 +8,7 @@ import sys
 
 import pytest
 
-from conftest import clean_env
+from conftest import clean_env, run_python
 
 R = "\ufffd"  # what an unshowable character or an ill-formed sequence shows as
 
@@ -156,8 +156,7 @@ def test_target_that_is_not_one_line_of_text_is_refused(qelm, project, target, e
 
 def run_cli(project, words, env=None):
     code = "import sys\nfrom qelm import cli\nsys.exit(cli(['qelm', *eval(sys.argv[1])]))\n"
-    return subprocess.run([sys.executable, "-c", code, ascii(words)], cwd=project.path,
-                          env=clean_env(env), capture_output=True, timeout=60)
+    return run_python(code, project.path, ascii(words), env=env)
 
 
 def test_cli_reads_its_words_as_utf8_whatever_the_locale(project):

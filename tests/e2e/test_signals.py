@@ -14,7 +14,7 @@ import time
 
 import pytest
 
-from conftest import clean_env, preload_env
+from conftest import clean_env, preload_env, run_python
 from test_bump import BUMPED, applied, config, git_lines, head, outcome, repo, shown  # noqa: F401
 
 DEADLINE = 20  # seconds to wait for a run to reach a point; never a fixed sleep
@@ -308,8 +308,7 @@ def test_host_ignoring_sigchld_still_sees_outside_programs_succeed(repo):
             "status = cli(['qelm', 'bump', '--yes'])\n"
             "assert signal.getsignal(signal.SIGCHLD) == signal.SIG_IGN\n"
             "sys.exit(status)\n")
-    result = subprocess.run([sys.executable, "-c", host], cwd=repo.path, env=clean_env(),
-                            stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    result = run_python(host, repo.path)
     assert outcome(result) == (0, applied(("VERSION", 1)) + git_lines(
         "add --all", f"commit -m {BUMPED}", "tag -a 1.0.1 -m Release 1.0.1"), b"")
     assert head(repo).endswith(BUMPED)
@@ -327,6 +326,5 @@ def test_host_gets_its_own_interrupt_handler_back(project):
             "    signal.raise_signal(signal.SIGINT)\n"
             "except KeyboardInterrupt:\n"
             "    sys.exit(7)\n")
-    result = subprocess.run([sys.executable, "-c", host], cwd=project.path, env=clean_env(),
-                            stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    result = run_python(host, project.path)
     assert outcome(result) == (7, b"1.0.0\n", b"")
