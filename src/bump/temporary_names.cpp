@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bump/watchdog.hpp"
+
 namespace qelm {
 namespace {
 
@@ -64,6 +66,7 @@ void on_ending_signal(int sig) {
 
 TemporaryCleanup::TemporaryCleanup() {
     if (guard_depth++ > 0) return;
+    start_watching();
     for (std::size_t i = 0; i < ending_signals.size(); ++i) {
         replaced[i] = false;
         if (::sigaction(ending_signals[i], nullptr, &previous[i]) != 0) continue;
@@ -78,13 +81,17 @@ TemporaryCleanup::TemporaryCleanup() {
 
 TemporaryCleanup::~TemporaryCleanup() {
     if (--guard_depth > 0) return;
+    stop_watching();
     for (std::size_t i = 0; i < ending_signals.size(); ++i)
         if (replaced[i]) ::sigaction(ending_signals[i], &previous[i], nullptr);
 }
 
-void add_temporary_name(const std::string& path) {
-    with_signals_blocked([&] { names().push_back(path); });
+void add_temporary_names(std::span<const std::string> paths) {
+    if (guard_depth > 0) watch_names(paths);  // before any of them can exist
+    with_signals_blocked([&] { names().insert(names().end(), paths.begin(), paths.end()); });
 }
+
+void add_temporary_name(const std::string& path) { add_temporary_names({&path, 1}); }
 
 void remove_temporary_name(const std::string& path) {
     auto& list = names();
@@ -94,6 +101,7 @@ void remove_temporary_name(const std::string& path) {
         std::swap(*it, list.back());
         list.pop_back();
     });
+    if (list.empty() && guard_depth > 0) forget_names();
 }
 
 namespace {

@@ -6,15 +6,19 @@
 // name exists it is listed here, and a handler for SIGTERM, SIGHUP, SIGINT,
 // SIGQUIT and SIGXFSZ (only where the signal would otherwise end the process
 // as by default) removes the listed files before the signal takes effect.
+// Under a guard the names also go to the helper of watchdog.hpp, which
+// removes them if the process is killed outright.
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
 
 namespace qelm {
 
-// Installs the handlers for its lifetime and restores the earlier ones after.
-// Nested guards share one installation.
+// Installs the handlers and starts the helper for its lifetime, then
+// restores the earlier handlers and stops the helper. Nested guards share one
+// installation.
 class TemporaryCleanup {
 public:
     TemporaryCleanup();
@@ -23,7 +27,9 @@ public:
     ~TemporaryCleanup();
 };
 
-// Lists and unlists one named temporary file (a full path).
+// Lists named temporary files (full paths) before they are created, and
+// unlists one once it is renamed or removed.
+void add_temporary_names(std::span<const std::string> paths);
 void add_temporary_name(const std::string& path);
 void remove_temporary_name(const std::string& path);
 

@@ -123,17 +123,16 @@ Result<std::string> content_of(int fd) {
 PendingFile::PendingFile(PendingFile&& other) noexcept
     : target_(std::move(other.target_)),
       fd_(std::exchange(other.fd_, -1)),
-      temp_name_(std::move(other.temp_name_)) {
-    other.temp_name_.clear();
-}
+      temp_name_(std::exchange(other.temp_name_, {})),
+      planned_name_(std::exchange(other.planned_name_, {})) {}
 
 PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
     if (this != &other) {
         drop();
         target_ = std::move(other.target_);
         fd_ = std::exchange(other.fd_, -1);
-        temp_name_ = std::move(other.temp_name_);
-        other.temp_name_.clear();
+        temp_name_ = std::exchange(other.temp_name_, {});
+        planned_name_ = std::exchange(other.planned_name_, {});
     }
     return *this;
 }
@@ -141,6 +140,7 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
 PendingFile::~PendingFile() { drop(); }
 
 void PendingFile::drop() {
+    if (!planned_name_.empty()) remove_temporary_name(std::exchange(planned_name_, {}));
     if (!temp_name_.empty()) {
         ::unlink(temp_name_.c_str());
         remove_temporary_name(temp_name_);
@@ -197,16 +197,28 @@ Result<void> flush_pending(std::span<PendingFile> files) {
     return {};
 }
 
+void plan_names(std::span<PendingFile> files) {
+    std::vector<std::string> names;
+    for (PendingFile& file : files) {
+        if (file.fd_ < 0 || !file.temp_name_.empty() || !file.planned_name_.empty()) continue;
+        file.planned_name_ = temporary_name(file.target_.parent_path());
+        names.push_back(file.planned_name_);
+    }
+    if (!names.empty()) add_temporary_names(names);
+}
+
 Result<void> publish(PendingFile& file) {
     if (file.fd_ < 0) return {};  // rewritten in place already
     if (file.temp_name_.empty()) {
-        std::string name;
+        std::string name = std::exchange(file.planned_name_, {});
         int code = EEXIST;
         for (int attempt = 0; attempt < 100 && code == EEXIST; ++attempt) {
-            name = temporary_name(file.target_.parent_path());
-            add_temporary_name(name);
+            if (name.empty()) {
+                name = temporary_name(file.target_.parent_path());
+                add_temporary_name(name);
+            }
             code = link_unnamed(file.fd_, name);
-            if (code != 0) remove_temporary_name(name);
+            if (code != 0) remove_temporary_name(std::exchange(name, {}));
         }
         if (code != 0) return os_error(code);
         file.temp_name_ = name;

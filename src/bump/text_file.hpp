@@ -38,11 +38,13 @@ private:
     friend Result<PendingFile> prepare_replacement(const std::filesystem::path&, std::string_view);
     friend Result<void> flush_pending(std::span<PendingFile>);
     friend Result<void> publish(PendingFile&);
+    friend void plan_names(std::span<PendingFile>);
     void drop();
 
     std::filesystem::path target_;  // the real file, links resolved
     int fd_ = -1;                   // the new content; -1 once in place
     std::string temp_name_;         // its name where it has one
+    std::string planned_name_;      // the name it is to be linked under
 };
 
 // Writes `text` as the next content of `path` (a symbolic link is followed,
@@ -54,6 +56,11 @@ Result<PendingFile> prepare_replacement(const std::filesystem::path& path, std::
 
 // Puts the contents of all `files` on disk: one flush per file system.
 Result<void> flush_pending(std::span<PendingFile> files);
+
+// Chooses the names the unnamed contents of `files` are to be linked under
+// just before their renames, and lists them all at once (see
+// temporary_names.hpp): one message to the helper for a whole batch.
+void plan_names(std::span<PendingFile> files);
 
 // Renames the content over its target. Falls back to the in-place rewrite
 // where the rename is refused (EBUSY, EPERM).

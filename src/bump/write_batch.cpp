@@ -49,6 +49,7 @@ Result<void> WriteBatch::finish_files() {
     if (files_.empty()) return {};
     if (auto flushed = flush_pending(files_); !flushed)
         return fail("Failed to write " + shown_.front() + ": " + flushed.error());
+    plan_names(files_);
     std::set<std::filesystem::path> directories;
     std::size_t published = 0;
     Result<void> result;

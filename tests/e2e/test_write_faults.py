@@ -11,7 +11,6 @@ import collections
 import os
 import pathlib
 import random
-import re
 import resource
 import shutil
 import signal
@@ -38,16 +37,23 @@ def start(qelm, cwd, preexec_fn=None, env=None):
                             stderr=subprocess.DEVNULL, preexec_fn=preexec_fn)
 
 
-TEMPORARY = re.compile(r"\.qelm-[A-Za-z0-9]{6}")
-
-
-def leftovers(directory, expected):
-    """The names in `directory` beyond `expected`: at most one temporary file,
-    named in the instant before its rename when the kill came."""
-    extra = sorted(set(os.listdir(directory)) - set(expected))
+def assert_listing(directory, expected):
+    """Asserts that `directory` holds just `expected`. A run killed outright
+    in the instant between naming a new file and renaming it leaves the name
+    to qelm's helper process, which removes it once it sees the run gone: the
+    listing is given a few seconds to settle. Returns " + helper" where a
+    name was still there at first."""
+    deadline = time.monotonic() + 5
+    first = True
+    while True:
+        extra = sorted(set(os.listdir(directory)) - set(expected))
+        if not extra or time.monotonic() > deadline:
+            break
+        first = False
+        time.sleep(0.01)
     assert set(expected) <= set(os.listdir(directory))
-    assert len(extra) <= 1 and all(TEMPORARY.fullmatch(name) for name in extra), extra
-    return " + left temporary" if extra else ""
+    assert extra == [], extra
+    return "" if first else " + helper"
 
 
 def kill_at_random_points(qelm, cwd, reset, check, seed, sig=signal.SIGKILL, env=None):
@@ -68,9 +74,11 @@ def kill_at_random_points(qelm, cwd, reset, check, seed, sig=signal.SIGKILL, env
         proc.wait(timeout=120)
         counts[check()] += 1
     print(f"\n{qelm.name}, {signal.Signals(sig).name}: {dict(counts)} in {RUNS} runs")
+    if sig != signal.SIGKILL:  # the signal handler removes its names itself
+        assert not [kind for kind in counts if kind.endswith("helper")]
     reset()
     assert start(qelm, cwd, env=env).wait(timeout=120) == 0
-    assert not check().endswith("temporary")
+    assert not check().endswith("helper")
     return counts
 
 
@@ -93,7 +101,7 @@ def many_files(project, count):
         assert set(contents) <= {old, new}  # no file half-written
         kind = "all new" if contents[new] == len(names) else (
             "all old" if contents[old] == len(names) else "some new")
-        return kind + leftovers(project.path, names + ["qelm.toml"])
+        return kind + assert_listing(project.path, names + ["qelm.toml"])
 
     return reset, check
 
@@ -101,9 +109,7 @@ def many_files(project, count):
 @pytest.mark.parametrize("sig", [signal.SIGKILL, signal.SIGTERM], ids=["kill", "term"])
 def test_kill_over_many_files(qelm, project, sig):
     reset, check = many_files(project, 200)
-    counts = kill_at_random_points(qelm, project.path, reset, check, seed=1, sig=sig)
-    if sig == signal.SIGTERM:  # the temporary file is removed before the signal takes effect
-        assert not [kind for kind in counts if kind.endswith("temporary")]
+    kill_at_random_points(qelm, project.path, reset, check, seed=1, sig=sig)
 
 
 @pytest.fixture(scope="session")
@@ -116,14 +122,14 @@ def no_unnamed_files(tmp_path_factory):
     return str(library)
 
 
-@pytest.mark.parametrize("sig", [signal.SIGTERM, signal.SIGHUP], ids=["term", "hup"])
+@pytest.mark.parametrize("sig", [signal.SIGKILL, signal.SIGTERM, signal.SIGHUP],
+                         ids=["kill", "term", "hup"])
 def test_ending_signal_without_unnamed_files(qelm, project, no_unnamed_files, sig):
     # Every new content is named from the start (up to 100 at once here);
-    # the signal removes them all before it ends the process.
+    # the signal handler, or for SIGKILL the helper, removes them all.
     reset, check = many_files(project, 100)
-    counts = kill_at_random_points(qelm, project.path, reset, check, seed=4, sig=sig,
-                                   env=preload_env(no_unnamed_files))
-    assert not [kind for kind in counts if kind.endswith("temporary")]
+    kill_at_random_points(qelm, project.path, reset, check, seed=4, sig=sig,
+                          env=preload_env(no_unnamed_files))
 
 
 def test_kill_over_one_large_file(qelm, project):
@@ -136,7 +142,8 @@ def test_kill_over_one_large_file(qelm, project):
     def check():
         text = project.read("big.txt")
         assert text in (old, new)
-        return ("new" if text == new else "old") + leftovers(project.path, ["big.txt", "qelm.toml"])
+        return ("new" if text == new else "old") + assert_listing(project.path,
+                                                                  ["big.txt", "qelm.toml"])
 
     kill_at_random_points(qelm, project.path, lambda: project.write("big.txt", old), check,
                           seed=2)

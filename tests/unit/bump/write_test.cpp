@@ -307,6 +307,57 @@ TEST(TemporaryNames, AHostsOwnHandlerIsKept) {
 namespace qelm {
 namespace {
 
+// Runs `body` in a child that then kills itself outright, and waits for it.
+template <class Body>
+void killed_child(Body body) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        body();
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// Waits up to five seconds for `path` to go.
+bool removed_soon(const fs::path& path) {
+    for (int i = 0; i < 500 && fs::exists(path); ++i) ::usleep(10000);
+    return !fs::exists(path);
+}
+
+TEST(TemporaryNames, TheHelperRemovesWhatAKilledRunHadPending) {
+    Project project;
+    std::vector<std::string> batch{project / ".qelm-first1", project / ".qelm-secnd2"};
+    fs::path unlisted = project / ".qelm-other1";
+    killed_child([&] {
+        TemporaryCleanup cleanup;
+        add_temporary_names(batch);
+        write_file(batch[0], "new a");
+        fs::rename(batch[0], project / "a.txt");
+        remove_temporary_name(batch[0]);
+        write_file(batch[1], "new b");  // named, not yet renamed: the kill lands here
+        write_file(unlisted, "not ours");
+    });
+    EXPECT_TRUE(removed_soon(batch[1]));
+    EXPECT_EQ(entries(project.root()), (std::set<std::string>{".git", ".qelm-other1", "a.txt"}));
+}
+
+TEST(TemporaryNames, TheHelperEndsWithTheWrite) {
+    Project project;
+    fs::path name = project / ".qelm-done01";
+    {
+        TemporaryCleanup cleanup;
+        add_temporary_name(name);
+        write_file(name, "new");
+        remove_temporary_name(name);
+    }
+    // Waited for: no child is left to the host, and nothing was removed.
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+    EXPECT_TRUE(fs::exists(name));
+}
+
 TEST(TemporaryNames, LeftoversOfAKilledRunGoBeforeWriting) {
     Project project;
     for (const char* name :
