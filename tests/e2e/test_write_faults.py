@@ -112,14 +112,36 @@ def test_kill_over_many_files(qelm, project, sig):
     kill_at_random_points(qelm, project.path, reset, check, seed=1, sig=sig)
 
 
-@pytest.fixture(scope="session")
-def no_unnamed_files(tmp_path_factory):
-    """A preload library that refuses O_TMPFILE, as some file systems do."""
-    library = tmp_path_factory.mktemp("shim") / "no_tmpfile.so"
-    source = pathlib.Path(__file__).parent / "shims" / "no_tmpfile.c"
+def build_shim(tmp_path_factory, name):
+    """Builds shims/{name}.c into a preload library; returns its path."""
+    library = tmp_path_factory.mktemp("shim") / f"{name}.so"
+    source = pathlib.Path(__file__).parent / "shims" / f"{name}.c"
     subprocess.run(["cc", "-shared", "-fPIC", "-o", str(library), str(source), "-ldl"],
                    check=True)
     return str(library)
+
+
+@pytest.fixture(scope="session")
+def no_unnamed_files(tmp_path_factory):
+    """A preload library that refuses O_TMPFILE, as some file systems do."""
+    return build_shim(tmp_path_factory, "no_tmpfile")
+
+
+def test_kill_between_naming_and_renaming(qelm, project, tmp_path_factory):
+    # The rename of the named new content never returns: the kill lands
+    # while the name exists, where no handler runs, so only the helper can
+    # remove it.
+    project.write("qelm.toml", config("f.txt"))
+    project.write("f.txt", "v 1.0.0\n")
+    proc = start(qelm, project.path, env=preload_env(build_shim(tmp_path_factory, "held_rename")))
+    deadline = time.monotonic() + 20
+    while not [name for name in os.listdir(project.path) if name.startswith(".qelm-")]:
+        assert proc.poll() is None and time.monotonic() < deadline
+        time.sleep(0.01)
+    proc.kill()
+    proc.wait()
+    assert_listing(project.path, ["f.txt", "qelm.toml"])
+    assert project.read("f.txt") == "v 1.0.0\n"
 
 
 @pytest.mark.parametrize("sig", [signal.SIGKILL, signal.SIGTERM, signal.SIGHUP],
