@@ -100,14 +100,14 @@ int write_backup(const std::filesystem::path& path, std::string_view text) {
 Result<std::filesystem::path> keep_old_content(const std::filesystem::path& target,
                                                std::string_view old_text) {
     std::filesystem::path beside = backup_path(target);
-    int code = write_backup(beside, old_text);
+    int code = is_append_only(beside.parent_path()) ? EPERM : write_backup(beside, old_text);
     if (code == 0) return beside;
     if (code == EEXIST)
         return fail(beside.filename().string() +
                     " is left from an interrupted write; compare it with the file and remove it");
     if (code != EACCES && code != EPERM && code != EROFS) return os_error(code);
-    // The directory takes no new file: keep the copy in the system's
-    // temporary directory, readable by this user only.
+    // The directory takes no new file, or would keep it for ever: keep the
+    // copy in the system's temporary directory, readable by this user only.
     std::string suffix = "-";
     suffix += target.filename().string();
     for (const char* dir : {"/var/tmp", "/tmp"}) {
@@ -120,6 +120,12 @@ Result<std::filesystem::path> keep_old_content(const std::filesystem::path& targ
 }
 
 }  // namespace
+
+bool is_append_only(const std::filesystem::path& dir) {
+    struct statx st {};
+    if (::statx(AT_FDCWD, dir.c_str(), AT_STATX_DONT_SYNC, 0, &st) != 0) return false;
+    return (st.stx_attributes_mask & STATX_ATTR_APPEND) && (st.stx_attributes & STATX_ATTR_APPEND);
+}
 
 std::filesystem::path backup_path(const std::filesystem::path& target) {
     std::filesystem::path backup = target;

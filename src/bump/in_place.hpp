@@ -14,11 +14,15 @@ namespace qelm {
 // rewritten: "{name}.qelm-backup".
 std::filesystem::path backup_path(const std::filesystem::path& target);
 
+// Whether `dir` is append-only (chattr +a): a name can be made there but
+// never removed or replaced, so the writer names nothing of its own there.
+bool is_append_only(const std::filesystem::path& dir);
+
 // Rewrites `target` (a real file, links resolved) with `text` without
 // truncating it first. The space is reserved before any byte changes, so a
 // full disk or a file size limit fails first; the old content is copied to
-// backup_path (or, where that directory allows no new file, to a
-// "qelm-backup-*" file in /var/tmp) and flushed before the rewrite, and that
+// backup_path (or, where that directory allows no new file or no removal,
+// to a "qelm-backup-*" file in /var/tmp) and flushed before the rewrite, and that
 // copy is removed once the new content is on disk. A write that fails half
 // way is undone from memory. A backup left from an interrupted earlier run
 // stops the rewrite:

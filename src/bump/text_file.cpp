@@ -168,10 +168,11 @@ Result<PendingFile> prepare_replacement(const std::filesystem::path& path, std::
             return fail(written.error());
         return std::move(pending);
     };
-    // A rename would split a file with other hard links.
-    if (st.st_nlink > 1) return in_place();
-
+    // A rename would split a file with other hard links; an append-only
+    // directory would keep the new file's name for ever.
     std::filesystem::path dir = pending.target_.parent_path();
+    if (st.st_nlink > 1 || is_append_only(dir)) return in_place();
+
     pending.fd_ = open_unnamed(dir);
     if (pending.fd_ < 0 && !refused_by_directory(errno))
         pending.fd_ = open_named(dir, pending.temp_name_);

@@ -7,9 +7,9 @@
 // flush_pending puts the contents of many pending files on disk at once;
 // publish renames each over its target. flush_directories then puts the
 // renames on disk. A file that cannot be replaced by a rename (other hard
-// links, a directory where no file may be created, a bind mount, a sticky
-// directory of another user) is rewritten in place by prepare_replacement
-// already (see in_place.hpp).
+// links, a directory where no file may be created or none removed, a bind
+// mount, a sticky directory of another user) is rewritten in place by
+// prepare_replacement already (see in_place.hpp).
 #pragma once
 
 #include <filesystem>

@@ -1,122 +1,97 @@
 #include "bump/watchdog.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace qelm {
 namespace {
 
-// A record is one letter, then a path for "added", then a NUL (no path
-// holds one).
-constexpr char added = '+';
-constexpr char none_left = '*';
+// The helper is a process of its own that shares qelm's memory (a clone
+// with CLONE_VM, as posix_spawn makes before it execs): starting it costs
+// the same whatever qelm's size, where a fork would copy the page tables
+// of a large host. It reads the names from that memory once qelm is gone,
+// so nothing is sent to it.
 
-// ---- the helper: after fork, system calls and plain memory only ----
+constexpr std::size_t region_size = std::size_t{4} << 20;  // reserved, touched as used
+constexpr std::size_t stack_size = std::size_t{64} << 10;
 
-// The names pending, "name\0" one after another, in memory mapped for the
-// helper alone: the allocator may be locked by a thread the fork left behind.
-class PendingNames {
-public:
-    void add(const char* name, std::size_t length) {
-        if (!reserve(used_ + length + 1)) return;
-        std::memcpy(data_ + used_, name, length + 1);
-        used_ += length + 1;
-    }
-
-    void clear() { used_ = 0; }
-
-    void unlink_all() const {
-        for (std::size_t at = 0; at < used_; at += std::strlen(data_ + at) + 1)
-            ::unlink(data_ + at);
-    }
-
-private:
-    bool reserve(std::size_t size) {
-        if (size <= capacity_) return true;
-        std::size_t capacity = capacity_ ? capacity_ : 1 << 16;
-        while (capacity < size) capacity *= 2;
-        void* data = data_ ? ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
-                           : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
-                                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (data == MAP_FAILED) return false;
-        data_ = static_cast<char*>(data);
-        capacity_ = capacity;
-        return true;
-    }
-
-    char* data_ = nullptr;
-    std::size_t used_ = 0;
-    std::size_t capacity_ = 0;
+// At the start of the region. The records follow it: the length of a name
+// (4 bytes), the name and a NUL, padded to 4 bytes. `length` covers whole
+// records only: qelm writes a record, then publishes the new length.
+struct Shared {
+    std::size_t length = 0;  // read and written atomically
+    int read_end = -1;
+    int write_end = -1;
 };
 
-// Handles the whole records at the start of `buffer`; returns the bytes used.
-std::size_t take_records(const char* buffer, std::size_t size, PendingNames& names) {
-    std::size_t start = 0;
-    while (const void* end = std::memchr(buffer + start, '\0', size - start)) {
-        std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(end) - buffer);
-        if (stop > start + 1 && buffer[start] == added)
-            names.add(buffer + start + 1, stop - start - 1);
-        else if (buffer[start] == none_left)
-            names.clear();
-        start = stop + 1;
-    }
-    return start;
-}
+constexpr std::size_t records_at = (sizeof(Shared) + 7) & ~std::size_t{7};
 
-// Keeps nothing of qelm's open (its lock, its output pipes), takes no
-// signal meant for qelm's process group or terminal, and ends only when
-// the socket closes.
-void detach(int socket) {
-    ::setsid();
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(sig, &ignore, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::dup2(socket, 0);
-    if (::close_range(1, ~0U, 0) == 0) return;
-    struct rlimit limit {};
-    int top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536
-                  ? static_cast<int>(limit.rlim_cur)
-                  : 65536;
-    for (int fd = 1; fd < top; ++fd) ::close(fd);
-}
+char* records(Shared* shared) { return reinterpret_cast<char*>(shared) + records_at; }
 
-[[noreturn]] void run_helper(int socket) {
-    detach(socket);
-    PendingNames names;
-    char buffer[1 << 16];
-    std::size_t held = 0;
-    for (;;) {
-        ssize_t n = ::read(0, buffer + held, sizeof buffer - held);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        held += static_cast<std::size_t>(n);
-        std::size_t used = take_records(buffer, held, names);
-        std::memmove(buffer, buffer + used, held - used);
-        held -= used;
-        if (held == sizeof buffer) held = 0;  // longer than any path: not a record
+// ---- the helper: system calls and its own stack only ----
+//
+// It runs on qelm's memory and with qelm's thread pointer, so it calls no
+// library function that keeps state and is left out of the sanitizers'
+// and the fuzzer's instrumentation (their per-thread state is qelm's).
+// Its calls fail only where nothing reads the error any more (qelm gone,
+// or waiting for it).
+#if defined(__clang__)
+#define HELPER_CODE __attribute__((no_sanitize("address", "undefined", "coverage")))
+#else
+#define HELPER_CODE __attribute__((no_sanitize("address", "undefined"), no_sanitize_coverage))
+#endif
+
+HELPER_CODE int run_helper(void* argument) {
+    auto* shared = static_cast<Shared*>(argument);
+    int in = shared->read_end;
+    ::syscall(SYS_close, shared->write_end);
+    // Out of qelm's session: a signal to its process group or terminal
+    // does not reach here. Every signal stays blocked (the mask qelm held
+    // while cloning).
+    ::syscall(SYS_setsid);
+#ifdef SYS_close_range
+    // Keeps nothing of qelm's open: its lock, its output pipes.
+    if (in > 0) ::syscall(SYS_close_range, 0U, static_cast<unsigned>(in - 1), 0U);
+    ::syscall(SYS_close_range, static_cast<unsigned>(in + 1), ~0U, 0U);
+#endif
+    // The pipe reads end-of-file once qelm has closed it or is gone.
+    char byte = 0;
+    bool ended = false;
+    for (int failures = 0; !ended && failures < 100;) {
+        long n = ::syscall(SYS_read, in, &byte, 1);
+        ended = n == 0;
+        failures += n < 0;
     }
-    names.unlink_all();
-    ::_exit(0);
+    if (!ended) return 0;  // not the end it waits for: remove nothing
+    std::size_t length = __atomic_load_n(&shared->length, __ATOMIC_ACQUIRE);
+    const char* at = reinterpret_cast<const char*>(shared) + records_at;
+    for (std::size_t offset = 0; offset < length;) {
+        std::uint32_t size = *reinterpret_cast<const std::uint32_t*>(at + offset);
+        ::syscall(SYS_unlinkat, AT_FDCWD, at + offset + 4, 0);
+        offset += (4 + size + 1 + 3) & ~std::size_t{3};
+    }
+    return 0;
 }
 
 // ---- qelm's side ----
 
 struct Helper {
     pid_t pid = -1;
-    int socket = -1;
-    bool unavailable = false;  // could not start or stopped answering
+    int pipe = -1;  // the write end; closing it ends the helper
+    Shared* shared = nullptr;
+    void* stack = nullptr;
+    std::size_t used = 0;  // what shared->length says
+    bool unavailable = false;
 };
 
 Helper& helper() {
@@ -124,38 +99,50 @@ Helper& helper() {
     return state;
 }
 
-void start_helper(Helper& state) {
-    int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        state.unavailable = true;
-        return;
-    }
-    // Not fork(): no handler a library registered for it may run here.
-    pid_t pid = ::_Fork();
-    if (pid == 0) run_helper(ends[1]);
-    ::close(ends[1]);
-    if (pid < 0) {
-        ::close(ends[0]);
-        state.unavailable = true;
-        return;
-    }
-    state.pid = pid;
-    state.socket = ends[0];
+void* map(std::size_t size, int flags) {
+    void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | flags, -1, 0);
+    return memory == MAP_FAILED ? nullptr : memory;
 }
 
-void send(const std::string& records) {
-    Helper& state = helper();
-    std::size_t sent = 0;
-    while (state.socket >= 0 && sent < records.size()) {
-        ssize_t n = ::send(state.socket, records.data() + sent, records.size() - sent,
-                           MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            stop_watching();
-            state.unavailable = true;
-        } else {
-            sent += static_cast<std::size_t>(n);
-        }
+void release(Helper& state) {
+    if (state.shared) ::munmap(state.shared, region_size);
+    if (state.stack) ::munmap(state.stack, stack_size);
+    state = Helper{};
+}
+
+pid_t clone_helper(Helper& state) {
+    // Every signal blocked across the clone, so that the helper starts with
+    // none that could run a handler of qelm's on the shared memory.
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
+    pid_t pid = ::clone(run_helper, static_cast<char*>(state.stack) + stack_size,
+                        CLONE_VM | SIGCHLD, state.shared);
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return pid;
+}
+
+void start_helper(Helper& state) {
+    state.shared = static_cast<Shared*>(map(region_size, MAP_NORESERVE));
+    state.stack = map(stack_size, MAP_STACK);
+    int ends[2] = {-1, -1};
+    if (!state.shared || !state.stack || ::pipe2(ends, O_CLOEXEC) != 0) {
+        release(state);
+        state.unavailable = true;
+        return;
+    }
+    Shared* shared = new (state.shared) Shared{};
+    shared->read_end = ends[0];
+    shared->write_end = ends[1];
+    state.pid = clone_helper(state);
+    ::close(ends[0]);
+    state.pipe = ends[1];
+    if (state.pid < 0) {
+        ::close(ends[1]);
+        release(state);
+        state.unavailable = true;
     }
 }
 
@@ -163,33 +150,41 @@ void send(const std::string& records) {
 
 void start_watching() {
     Helper& state = helper();
-    if (state.socket < 0 && !state.unavailable) start_helper(state);
+    if (state.pid < 0 && !state.unavailable) start_helper(state);
 }
 
 void watch_names(std::span<const std::string> paths) {
-    if (helper().socket < 0) return;
-    std::string records;
+    Helper& state = helper();
+    if (!state.shared) return;
+    char* at = records(state.shared);
     for (const std::string& path : paths) {
-        records += added;
-        records += path;
-        records += '\0';
+        std::size_t size = (4 + path.size() + 1 + 3) & ~std::size_t{3};
+        if (records_at + state.used + size > region_size) break;  // beyond any real batch
+        auto length = static_cast<std::uint32_t>(path.size());
+        std::memcpy(at + state.used, &length, 4);
+        std::memcpy(at + state.used + 4, path.c_str(), path.size() + 1);
+        state.used += size;
     }
-    send(records);
+    __atomic_store_n(&state.shared->length, state.used, __ATOMIC_RELEASE);
 }
 
 void forget_names() {
-    if (helper().socket >= 0) send(std::string(1, none_left) + '\0');
+    Helper& state = helper();
+    if (!state.shared) return;
+    __atomic_store_n(&state.shared->length, 0, __ATOMIC_RELEASE);
+    state.used = 0;
 }
 
 void stop_watching() {
     Helper& state = helper();
-    if (state.socket >= 0) ::close(state.socket);
-    state.socket = -1;
-    if (state.pid > 0)
-        while (::waitpid(state.pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    state.pid = -1;
-    state.unavailable = false;
+    if (state.pipe >= 0) ::close(state.pipe);
+    // The helper shares this memory: it is unmapped only once the helper
+    // has ended (ECHILD: reaped already, by a host that ignores SIGCHLD).
+    while (state.pid > 0) {
+        pid_t done = ::waitpid(state.pid, nullptr, 0);
+        if (done == state.pid || (done < 0 && errno == ECHILD)) break;
+    }
+    release(state);
 }
 
 }  // namespace qelm

@@ -3,11 +3,11 @@
 //
 // SIGKILL cannot be caught, and a new file content has a name from the link
 // that names it until the rename that puts it in place. While files are
-// written, a small child process of qelm's own, in a session of its own,
-// holds the other end of a socket: the writer sends it the temporary names
-// before creating them, and a word once none of them exists. When the socket
-// closes without the run saying it ended (the process was killed), the
-// helper removes the names still pending, then exits.
+// written, a small process of qelm's own, in a session of its own, waits on
+// a pipe only qelm writes to; the writer records each temporary name in
+// memory the helper can read before creating it, and forgets them once none
+// exists. When the pipe reads end-of-file (qelm has closed it, or is gone),
+// the helper removes the names still recorded, then ends.
 //
 // Best effort: where no process can be started the writer carries on as
 // before, and the next bump sweeps such names away.
@@ -22,14 +22,14 @@ namespace qelm {
 // written: it gets going while they are prepared.
 void start_watching();
 
-// Sends absolute `paths` that are about to be created, in one message.
+// Records absolute `paths` that are about to be created.
 void watch_names(std::span<const std::string> paths);
 
-// Sends that none of the names sent so far exists any more (each was
-// renamed or removed).
+// Records that none of the names recorded so far exists any more (each
+// was renamed or removed).
 void forget_names();
 
-// Closes the socket and waits for the helper to end.
+// Closes the pipe and waits for the helper to end.
 void stop_watching();
 
 }  // namespace qelm

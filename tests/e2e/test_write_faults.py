@@ -130,15 +130,17 @@ def no_unnamed_files(tmp_path_factory):
 def test_kill_between_naming_and_renaming(qelm, project, tmp_path_factory):
     # The rename of the named new content never returns: the kill lands
     # while the name exists, where no handler runs, so only the helper can
-    # remove it.
+    # remove it. The kill goes to qelm's whole process group, as a shell's
+    # or a CI runner's would.
     project.write("qelm.toml", config("f.txt"))
     project.write("f.txt", "v 1.0.0\n")
-    proc = start(qelm, project.path, env=preload_env(build_shim(tmp_path_factory, "held_rename")))
+    proc = start(qelm, project.path, preexec_fn=os.setsid,
+                 env=preload_env(build_shim(tmp_path_factory, "held_rename")))
     deadline = time.monotonic() + 20
     while not [name for name in os.listdir(project.path) if name.startswith(".qelm-")]:
         assert proc.poll() is None and time.monotonic() < deadline
         time.sleep(0.01)
-    proc.kill()
+    os.killpg(proc.pid, signal.SIGKILL)
     proc.wait()
     assert_listing(project.path, ["f.txt", "qelm.toml"])
     assert project.read("f.txt") == "v 1.0.0\n"
@@ -342,6 +344,33 @@ def test_bind_mounted_file_is_written_in_place(qelm, project, tmp_path_factory):
         subprocess.run(["umount", str(project / "f.txt")], check=True)
     assert source.read_text() == "v 1.0.1\n"
     assert sorted(os.listdir(project.path)) == ["f.txt", "qelm.toml"]
+
+
+@needs_root
+@pytest.mark.parametrize("target, status, error", [
+    # Names can be made there but never removed: nothing temporary is named.
+    (".", 0, None),
+    # Only appending is allowed: refused as a plain write would be.
+    ("f.txt", 1, "Operation not permitted"),
+], ids=["directory", "file"])
+def test_append_only(qelm, project, target, status, error):
+    project.write("qelm.toml", config("f.txt"))
+    project.write("f.txt", "v 1.0.0\n")
+    flagged = project / target
+    if subprocess.run(["chattr", "+a", str(flagged)], capture_output=True).returncode != 0:
+        pytest.skip("the file system here has no append-only flag")
+    try:
+        result = qelm("bump", "--yes", cwd=project.path)
+    finally:
+        subprocess.run(["chattr", "-a", str(flagged)], check=True)
+    if error:
+        expected = (1, applied(count=1), f"Error: Failed to write {shown('f.txt')}: {error}\n".encode())
+    else:
+        expected = (0, applied(("f.txt", 1)), b"")
+    assert outcome(result) == expected
+    assert project.read("f.txt") == ("v 1.0.0\n" if error else "v 1.0.1\n")
+    assert sorted(os.listdir(project.path)) == ["f.txt", "qelm.toml"]
+    assert [entry for entry in os.listdir("/var/tmp") if entry.endswith("-f.txt")] == []
 
 
 def test_file_edited_during_the_review(review, project):
