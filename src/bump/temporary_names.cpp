@@ -20,10 +20,19 @@ namespace {
 
 constexpr std::array ending_signals{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGXFSZ};
 
-// Changed only with the ending signals blocked, so the handler never sees it
-// half-updated.
-std::vector<std::string>& names() {
-    static std::vector<std::string> list;
+// The listed names, in the order they were listed; a name taken off is
+// left empty until the list is, as names go in about the order they came
+// (a batch's renames follow its naming), so finding one stays short.
+// Changed only with the ending signals blocked, so the handler never sees
+// it half-updated.
+struct NameList {
+    std::vector<std::string> names;
+    std::size_t first = 0;  // before it, every entry is empty
+    std::size_t live = 0;   // entries not empty
+};
+
+NameList& listed() {
+    static NameList list;
     return list;
 }
 
@@ -88,20 +97,29 @@ TemporaryCleanup::~TemporaryCleanup() {
 
 void add_temporary_names(std::span<const std::string> paths) {
     if (guard_depth > 0) watch_names(paths);  // before any of them can exist
-    with_signals_blocked([&] { names().insert(names().end(), paths.begin(), paths.end()); });
+    NameList& list = listed();
+    with_signals_blocked([&] {
+        list.names.insert(list.names.end(), paths.begin(), paths.end());
+        list.live += paths.size();
+    });
 }
 
 void add_temporary_name(const std::string& path) { add_temporary_names({&path, 1}); }
 
 void remove_temporary_name(const std::string& path) {
-    auto& list = names();
-    auto it = std::find(list.begin(), list.end(), path);
-    if (it == list.end()) return;
+    NameList& list = listed();
+    auto it = std::find(list.names.begin() + static_cast<std::ptrdiff_t>(list.first),
+                        list.names.end(), path);
+    if (it == list.names.end() || path.empty()) return;
     with_signals_blocked([&] {
-        std::swap(*it, list.back());
-        list.pop_back();
+        it->clear();
+        if (--list.live == 0) {
+            list.names.clear();
+            list.first = 0;
+        }
+        while (list.first < list.names.size() && list.names[list.first].empty()) ++list.first;
     });
-    if (list.empty() && guard_depth > 0) forget_names();
+    if (list.live == 0 && guard_depth > 0) forget_names();
 }
 
 namespace {
@@ -128,7 +146,8 @@ void remove_leftover_temporaries(const std::filesystem::path& dir) {
 }
 
 void remove_temporary_files() noexcept {
-    for (const std::string& name : names()) ::unlink(name.c_str());
+    for (const std::string& name : listed().names)
+        if (!name.empty()) ::unlink(name.c_str());
 }
 
 }  // namespace qelm
