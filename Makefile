@@ -11,7 +11,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
 .PHONY: all setup build test unit e2e asan demo install install-native clean fuzz fuzz-ci fuzz-build \
-	dist install-test faults
+	dist install-test faults layers
 
 all: build
 
@@ -49,7 +49,12 @@ asan: setup
 install-test: build
 	@scripts/dist.sh --test
 
-test: unit e2e install-test asan fuzz-ci
+# No source includes a header of a folder above its own (the libraries' order
+# is the one CMakeLists.txt gives them).
+layers:
+	@python3 scripts/check_layers.py
+
+test: layers unit e2e install-test asan fuzz-ci
 
 # dist/: the sdist and, from it, a repaired wheel for each Python 3.11 to 3.13 found.
 dist: setup

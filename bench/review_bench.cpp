@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bump/change.hpp"
+#include "change/change.hpp"
 #include "tui/keys.hpp"
 #include "tui/review_draw.hpp"
 #include "tui/review_keys.hpp"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "bump/apply.hpp"
-#include "bump/lines.hpp"
+#include "change/lines.hpp"
 #include "check.hpp"
 #include "common/output.hpp"
 #include "common/text.hpp"

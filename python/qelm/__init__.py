@@ -12,5 +12,6 @@ __all__ = ["cli", "main"]
 
 
 def main():
-    """The `qelm` console script: 0 after success, 1 when the command failed."""
+    """The `qelm` console script. Its exit status: 0 after success, 1 when the
+    command failed, 2 for a command line that does not parse, 130 after Ctrl+C."""
     sys.exit(cli(sys.argv))

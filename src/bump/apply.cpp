@@ -5,11 +5,11 @@
 #include <string>
 
 #include "bump/display_path.hpp"
-#include "bump/lines.hpp"
-#include "bump/read_record.hpp"
-#include "bump/temporary_names.hpp"
-#include "bump/text_file.hpp"
-#include "bump/write_batch.hpp"
+#include "change/lines.hpp"
+#include "writer/read_record.hpp"
+#include "writer/temporary_names.hpp"
+#include "writer/text_file.hpp"
+#include "writer/write_batch.hpp"
 #include "common/interrupt.hpp"
 #include "common/text.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "bump/change.hpp"
+#include "change/change.hpp"
 #include "common/result.hpp"
 
 namespace qelm {

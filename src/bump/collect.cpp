@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "bump/display_path.hpp"
-#include "bump/lines.hpp"
+#include "change/lines.hpp"
 #include "bump/policy.hpp"
-#include "bump/read_record.hpp"
+#include "writer/read_record.hpp"
 #include "bump/search.hpp"
-#include "bump/text_file.hpp"
+#include "writer/text_file.hpp"
 #include "common/text.hpp"
 
 namespace qelm {

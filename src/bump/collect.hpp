@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bump/change.hpp"
+#include "change/change.hpp"
 #include "common/result.hpp"
 #include "config/config.hpp"
 

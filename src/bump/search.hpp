@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bump/lines.hpp"
+#include "change/lines.hpp"
 #include "common/result.hpp"
 
 namespace qelm {

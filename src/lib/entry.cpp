@@ -3,7 +3,7 @@
 #include <new>
 #include <variant>
 
-#include "bump/run_bump.hpp"
+#include "bump_command/run_bump.hpp"
 #include "common/interrupt.hpp"
 #include "common/output.hpp"
 #include "common/terminal_text.hpp"

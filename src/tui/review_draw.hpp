@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "bump/change.hpp"
+#include "change/change.hpp"
 #include "tui/screen.hpp"
 
 namespace qelm::tui {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bump/change.hpp"
+#include "change/change.hpp"
 #include "tui/review_draw.hpp"
 
 namespace qelm::tui {

@@ -1,7 +1,7 @@
 // The review screen's preview of the change under the cursor.
 #pragma once
 
-#include "bump/change.hpp"
+#include "change/change.hpp"
 #include "tui/screen.hpp"
 
 namespace qelm::tui {

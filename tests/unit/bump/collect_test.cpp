@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "bump/lines.hpp"
+#include "change/lines.hpp"
 #include "support/files.hpp"
 #include "support/process.hpp"
 

@@ -17,8 +17,8 @@
 #include "bump/apply.hpp"
 #include "bump/collect.hpp"
 #include "bump/display_path.hpp"
-#include "bump/read_record.hpp"
-#include "bump/temporary_names.hpp"
+#include "writer/read_record.hpp"
+#include "writer/temporary_names.hpp"
 #include "support/files.hpp"
 #include "support/process.hpp"
 

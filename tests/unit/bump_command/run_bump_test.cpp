@@ -1,6 +1,6 @@
 // The bump command from the configuration to the commit, with real git and a
 // bare origin: what it writes, prints and hands to `git add`.
-#include "bump/run_bump.hpp"
+#include "bump_command/run_bump.hpp"
 
 #include <poll.h>
 #include <pty.h>

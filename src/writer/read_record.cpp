@@ -1,4 +1,4 @@
-#include "bump/read_record.hpp"
+#include "writer/read_record.hpp"
 
 #include <stdlib.h>
 #include <sys/stat.h>

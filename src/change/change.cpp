@@ -1,8 +1,8 @@
-#include "bump/change.hpp"
+#include "change/change.hpp"
 
 #include <algorithm>
 
-#include "bump/lines.hpp"
+#include "change/lines.hpp"
 
 namespace qelm {
 

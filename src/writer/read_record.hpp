@@ -10,8 +10,8 @@ namespace qelm {
 
 enum class ReadCheck { Unchanged, Changed, NotRecorded };
 
-// Records the content read from `path`, keyed by the file itself (device and
-// inode), so that a link or a second name of the file shares the record.
+// Records the content read from `path`, keyed by its real path (links
+// resolved), so that a link or a second name of the file shares the record.
 void record_read(const std::filesystem::path& path, std::string_view text);
 
 // Whether `text`, read just now from the file whose real path (links

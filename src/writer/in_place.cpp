@@ -1,4 +1,4 @@
-#include "bump/in_place.hpp"
+#include "writer/in_place.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

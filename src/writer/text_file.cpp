@@ -1,4 +1,4 @@
-#include "bump/text_file.hpp"
+#include "writer/text_file.hpp"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "bump/in_place.hpp"
-#include "bump/temporary_names.hpp"
+#include "writer/in_place.hpp"
+#include "writer/temporary_names.hpp"
 #include "common/descriptor.hpp"
 #include "common/os_error.hpp"
 

@@ -1,10 +1,10 @@
-#include "bump/write_batch.hpp"
+#include "writer/write_batch.hpp"
 
 #include <sys/resource.h>
 
 #include <algorithm>
 
-#include "bump/temporary_names.hpp"
+#include "writer/temporary_names.hpp"
 #include "common/output.hpp"
 
 namespace qelm {

@@ -1,4 +1,4 @@
-#include "bump/run_bump.hpp"
+#include "bump_command/run_bump.hpp"
 
 #include <set>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "bump/apply.hpp"
 #include "bump/collect.hpp"
 #include "bump/increment.hpp"
-#include "bump/read_record.hpp"
+#include "writer/read_record.hpp"
 #include "common/interrupt.hpp"
 #include "common/output.hpp"
 #include "common/text.hpp"

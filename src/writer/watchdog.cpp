@@ -1,4 +1,4 @@
-#include "bump/watchdog.hpp"
+#include "writer/watchdog.hpp"
 
 #include <fcntl.h>
 #include <sched.h>

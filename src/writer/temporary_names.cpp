@@ -1,4 +1,4 @@
-#include "bump/temporary_names.hpp"
+#include "writer/temporary_names.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bump/watchdog.hpp"
+#include "writer/watchdog.hpp"
 
 namespace qelm {
 namespace {

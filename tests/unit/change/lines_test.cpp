@@ -1,4 +1,4 @@
-#include "bump/lines.hpp"
+#include "change/lines.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

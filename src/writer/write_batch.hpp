@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bump/text_file.hpp"
+#include "writer/text_file.hpp"
 #include "common/result.hpp"
 
 namespace qelm {
