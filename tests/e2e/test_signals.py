@@ -26,13 +26,17 @@ PART_WRITTEN = (b"Interrupted while writing: only the files shown as updated wer
 ALL_WRITTEN = b"Interrupted after writing every file: no step was started after those shown above\n"
 
 
+def build_preload(tmp_path_factory, source):
+    library = tmp_path_factory.mktemp("shim") / source.with_suffix(".so").name
+    subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", str(library), str(source), "-ldl"],
+                   check=True)
+    return library
+
+
 @pytest.fixture(scope="session")
 def slow_fsync(tmp_path_factory):
     """The LD_PRELOAD shim of slow_fsync.c, built once."""
-    library = tmp_path_factory.mktemp("shim") / "slow_fsync.so"
-    subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", str(library), str(SHIM_SOURCE), "-ldl"],
-                   check=True)
-    return library
+    return build_preload(tmp_path_factory, SHIM_SOURCE)
 
 
 class HeldDisk:
@@ -120,6 +124,37 @@ def test_second_bump_while_one_runs_is_refused(qelm, repo, tmp_path_factory, slo
     # Once the first has ended, the next bump runs.
     assert qelm("bump", "--yes", cwd=repo.path).returncode == 0
     assert repo.read("VERSION") == "1.0.2\n"
+
+
+@pytest.fixture(scope="session")
+def held_lock(tmp_path_factory):
+    """The LD_PRELOAD shim of shims/held_lock.c, built once."""
+    return build_preload(tmp_path_factory, SHIM_SOURCE.parent / "shims" / "held_lock.c")
+
+
+def test_bump_that_waited_for_another_bumps_from_the_version_it_left(qelm, repo, tmp_path_factory,
+                                                                    held_lock, start):
+    # The second bump has read 1.0.0 and is about to lock when the first one
+    # runs whole and leaves 1.0.1 in the configuration: under the lock the
+    # second reads the configuration again and bumps 1.0.1 -> 1.0.2.
+    repo.write("qelm.toml", config("VERSION", "qelm.toml", git=""))
+    repo.commit_all()
+    gates = tmp_path_factory.mktemp("lock")
+    mark, gate = gates / "lock-reached", gates / "lock-gate"
+    gate.touch()
+    second = start(qelm, "bump", "--yes", cwd=repo.path,
+                   env=preload_env(held_lock, QELM_LOCK_MARK=str(mark), QELM_LOCK_GATE=str(gate)))
+    wait_for_file(mark, second)
+    assert qelm("bump", "--yes", cwd=repo.path).returncode == 0
+    assert repo.read("VERSION") == "1.0.1\n"
+
+    gate.unlink()
+    again = "Bump version from 1.0.1 to 1.0.2"
+    assert finish(second) == (0, applied(("VERSION", 1), ("qelm.toml", 1)) + git_lines(
+        "add --all", f"commit -m {again}", "tag -a 1.0.2 -m Release 1.0.2"), b"")
+    assert repo.read("VERSION") == "1.0.2\n"
+    assert repo.read("qelm.toml") == config("VERSION", "qelm.toml", git="", current="1.0.2")
+    assert repo.git("log", "--format=%s") == f"{again}\n{BUMPED}\ninitial\n"
 
 
 # ---------------------------------------------------------------------------
