@@ -91,6 +91,49 @@ def test_commit_message_with_escapes_echoed_harmless_and_committed_unaltered(qel
     assert commit.endswith(b"\n\n" + message.encode() + b"\n")
 
 
+# One control character alone, with no escape character beside it: in a
+# file name, in the configuration, in a command qelm echoes and in what git
+# says. Each shows as U+FFFD.
+LONE_CONTROLS = {"carriage_return": "\r", "backspace": "\b", "bell": "\x07",
+                 "c1_next_line": "\x85"}
+
+
+def printf_octal(text):
+    return "".join(f"\\{byte:03o}" for byte in text.encode())
+
+
+def toml_escaped(text):
+    return text.encode("unicode_escape").decode().replace("\\x", "\\u00")
+
+
+@pytest.mark.parametrize("control", list(LONE_CONTROLS.values()), ids=list(LONE_CONTROLS))
+def test_lone_control_character_is_masked(qelm, repo, control):
+    name = f"x{control}FAKE.txt"
+    repo.write(name, "1.0.0\n")
+    template = toml_escaped(f"ok{control}FAKE")
+    write_config(repo, name, git=f'actions = ["add-all", "commit"]\n'
+                                 f'run-pre-commit = "disabled"\ncommit-template = "{template}"')
+    repo.git("add", "--all")
+    repo.git("commit", "-q", "-m", "initial")
+    repo.write(".git/hooks/pre-commit",
+               f"#!/bin/sh\nprintf 'no{printf_octal(control)}FAKE' >&2\nexit 1\n").chmod(0o755)
+    result = qelm("bump", "--yes", cwd=repo.path)
+    assert outcome(result) == (
+        1,
+        f"Applying 1 change(s)...\n  Updated \x1b[1;35mx{R}FAKE.txt\x1b[0m:1\n"
+        f"Running: git add --all\nRunning: git commit -m ok{R}FAKE\n".encode(),
+        f"Error: git commit failed: no{R}FAKE\n".encode(),
+    )
+    assert repo.read(name) == "1.0.1\n"
+
+    write_config(repo, current=toml_escaped(f"1.0.0{control}FAKE"))
+    assert outcome(qelm("current", cwd=repo.path)) == (0, f"1.0.0{R}FAKE\n".encode(), b"")
+    assert outcome(qelm("bump", "--yes", cwd=repo.path)) == (
+        1, b"", f"Error: Invalid patch version: 0{R}fake\n".encode())
+    shown = qelm("config", cwd=repo.path).stdout
+    assert control.encode() not in shown and b"FAKE" in shown
+
+
 def test_remote_hook_output_reaches_the_error_harmless(qelm, repo, tmp_path_factory):
     bare = tmp_path_factory.mktemp("origin") / "origin.git"
     subprocess.run(["git", "init", "-q", "--bare", "-b", "main", str(bare)],

@@ -23,6 +23,14 @@ TEST(TerminalText, WhatWouldSteerTheTerminalIsReplaced) {
         {"tab_and_line_feed_stay", "a\tb\nc", "a\tb\nc"},
         {"colour_sequence", "\x1b[1;35mx\x1b[31mRED.txt\x1b[0m", "~[1;35mx~[31mRED.txt~[0m"},
         {"erase_line_and_return", "ok\x1b[2K\rFAKE LINE", "ok~[2K~FAKE LINE"},
+        // Alone, with no escape character beside them, as plain ASCII text holds them.
+        {"lone_carriage_return", "1.0.0\rFAKE", "1.0.0~FAKE"},
+        {"lone_backspace_and_vertical_tab", "1.0\b\v1", "1.0~~1"},
+        {"lone_bell", "done\x07", "done~"},
+        {"lone_c1_next_line",
+         "a\xC2\x85"
+         "b",
+         "a~b"},
         {"title_with_bell", "\x1b]0;TITLE\x07", "~]0;TITLE~"},
         {"del_and_nul",
          std::string("a\x7f"
@@ -53,6 +61,8 @@ TEST(TerminalText, ALineKeepsOnlyQelmsOwnPathColours) {
     EXPECT_EQ(terminal_line(own), own);
     EXPECT_EQ(terminal_line("git push failed: \x1b]0;OWNED\x07\x1b[2J\x1b[31m"),
               with_replacements("git push failed: ~]0;OWNED~~[2J~[31m"));
+    EXPECT_EQ(terminal_line("git commit failed: no\rFAKE"),
+              with_replacements("git commit failed: no~FAKE"));
     EXPECT_EQ(terminal_text(own),
               with_replacements("File not found: ~[1;34msrc/~[35mx.txt~[0m and ~[1;35my~[0m"));
 }

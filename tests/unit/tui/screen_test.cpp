@@ -42,6 +42,9 @@ TEST(Glyphs, WidthsMarksAndUnsafeBytes) {
         {"leading_mark_on_space", "\xCC\x81x", {{" \xCC\x81", 1}, {"x", 1}}},
         {"escape_sequence", "\x1b[2J", {{fffd, 1}, {"[", 1}, {"2", 1}, {"J", 1}}},
         {"tab_is_a_space_newline_del", "\t\n\x7f", {{" ", 1}, {fffd, 1}, {fffd, 1}}},
+        {"lone_carriage_return", "1\rX", {{"1", 1}, {fffd, 1}, {"X", 1}}},
+        {"lone_backspace", "\b", {{fffd, 1}}},
+        {"c1_next_line", "\xC2\x85", {{fffd, 1}}},
         {"c1_csi",
          "\xC2\x9B"
          "6n",
