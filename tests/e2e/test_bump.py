@@ -415,3 +415,39 @@ def test_real_pre_commit_hooks(qelm, repo, tmp_path_factory, entry, messages, er
     assert (result.returncode, result.stderr) == (
         (1, f"Error: {error}\n".encode()) if error else (0, b""))
     assert head(repo).endswith(" initial" if error else " " + BUMPED)
+
+
+# A hook file that is a symbolic link to nothing (the tool that installed it
+# is gone) is still an installed hook: pre-commit runs, and its verdict
+# counts under either policy; it is never skipped as if there were no hook.
+@pytest.mark.parametrize(
+    "policy, entry, messages, error",
+    [
+        ("enabled", "false", ["pre-commit hooks failed, running again..."],
+         "pre-commit hooks failed twice, aborting bump"),
+        ("when-present", "false", ["pre-commit hooks failed, running again..."],
+         "pre-commit hooks failed twice, aborting bump"),
+        ("when-present", "true", ["pre-commit hooks passed."], None),
+    ],
+    ids=["enabled", "when_present", "when_present_passing"],
+)
+def test_dangling_hook_link_counts_as_installed(qelm, repo, tmp_path_factory, policy, entry,
+                                                messages, error):
+    env = {"PATH": f"{VENV_BIN}:{os.environ.get('PATH', '/usr/bin:/bin')}",
+           "PRE_COMMIT_HOME": str(tmp_path_factory.mktemp("pre-commit-home"))}
+    repo.write("qelm.toml", config("VERSION", git=f'run-pre-commit = "{policy}"'))
+    repo.write(".pre-commit-config.yaml", PRE_COMMIT_CONFIG.format(entry=entry))
+    repo.commit_all()
+    hook = repo / ".git" / "hooks" / "pre-commit"
+    hook.parent.mkdir(exist_ok=True)
+    hook.symlink_to(repo / "uninstalled" / "hook")
+
+    result = qelm("bump", "--yes", cwd=repo.path, env=env)
+    lines = result.stdout.decode().splitlines()
+    ours = [line for line in lines if line.startswith(("Running", "pre-commit hooks"))]
+    git = [] if error else ["Running: git add --all", f"Running: git commit -m {BUMPED}",
+                            "Running: git tag -a 1.0.1 -m Release 1.0.1"]
+    assert ours == ["Running pre-commit hooks...", *messages, *git]
+    assert (result.returncode, result.stderr) == (
+        (1, f"Error: {error}\n".encode()) if error else (0, b""))
+    assert repo.read("VERSION") == "1.0.1\n"

@@ -246,6 +246,26 @@ TEST_F(RunnerChoiceTest, PrekFailingTwice) {
               "Running prek hooks...\nprek-run\nprek hooks failed, running again...\nprek-run\n");
 }
 
+// A hook file that is a symbolic link to nothing is still there: the hooks
+// count as installed, no marker can be read, so pre-commit runs them and its
+// failure is reported under either policy, never skipped.
+TEST_F(RunnerChoiceTest, DanglingHookLinkCountsAsInstalled) {
+    fs::create_symlink(box.tmp.path() / "missing-hook", hook);
+    write_recorder(box.bin / "prek", prek_log, 0);
+    write_script(box.bin / "pre-commit", "echo \"[$*]\" >> " + quoted(pre_commit_log.string()) +
+                                             "\n[ \"$1\" = --version ]\n");
+    for (RunPreCommit policy : {RunPreCommit::enabled, RunPreCommit::when_present}) {
+        SCOPED_TRACE(std::string(spelling(policy)));
+        fs::remove(pre_commit_log);
+        HookRun run = run_hooks(policy);
+        ASSERT_FALSE(run.result);
+        EXPECT_EQ(run.result.error(), "pre-commit hooks failed twice, aborting bump");
+        EXPECT_EQ(run.out, "Running pre-commit hooks...\npre-commit hooks failed, running again...\n");
+        EXPECT_EQ(read_file(pre_commit_log), "[--version]\n[run --all-files]\n[run --all-files]\n");
+    }
+    EXPECT_FALSE(fs::exists(prek_log));
+}
+
 // The runner answers --version and then disappears before (or while) the
 // hooks run: the start failure is reported with the system's text.
 TEST_F(RunnerChoiceTest, RunnerThatCannotStart) {
