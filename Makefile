@@ -11,7 +11,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
 .PHONY: all setup build test unit e2e asan demo install install-native clean fuzz fuzz-ci fuzz-build \
-	dist install-test faults layers
+	dist install-test faults layers unit-unprivileged e2e-unprivileged
 
 all: build
 
@@ -28,11 +28,21 @@ build: setup
 		-Ccmake.define.QELM_TESTS=ON -Ccmake.define.QELM_NATIVE=ON . \
 		2> >(grep -v "^WARNING: Location" >&2)
 
+# Each skipped test is listed with its reason, in both suites.
 unit: build
 	@cd $(NATIVE_DIR) && ctest --output-on-failure -j $(JOBS)
+	@python3 scripts/skip_reasons.py $(NATIVE_DIR)/Testing/Temporary/LastTest.log
 
 e2e: build
-	@QELM_NATIVE=$(CURDIR)/$(NATIVE_DIR)/qelm $(PY) -m pytest -q tests/e2e
+	@QELM_NATIVE=$(CURDIR)/$(NATIVE_DIR)/qelm $(PY) -m pytest -q -rs tests/e2e
+
+# The two suites once more as an unprivileged user (nobody), started as root:
+# what root's powers would hide is held both ways.
+unit-unprivileged: build
+	@scripts/unprivileged.sh unit
+
+e2e-unprivileged: build
+	@scripts/unprivileged.sh e2e
 
 # The core and unit tests with ASan and UBSan, then the end-to-end suite on
 # the sanitized native command. The tests clean the command's environment,
@@ -54,7 +64,7 @@ install-test: build
 layers:
 	@python3 scripts/check_layers.py
 
-test: layers unit e2e install-test asan fuzz-ci
+test: layers unit e2e unit-unprivileged e2e-unprivileged install-test asan fuzz-ci
 
 # dist/: the sdist and, from it, a repaired wheel for each Python 3.11 to 3.13 found.
 dist: setup

@@ -208,18 +208,23 @@ TEST(ApplyChanges, SameAsOneChangeAtATime) {
     }
 }
 
+// Root may write a file whatever its mode; anyone else is refused a file
+// without write permission for its owner, as a plain write would be.
 TEST(AtomicWrite, KeepsPermissionBits) {
     Project project;
     for (auto mode : {0640, 0755, 0400, 04711}) {
+        SCOPED_TRACE(mode);
         fs::path file = project / "f.txt";
         write_file(file, "v 1.2.3\n");
         ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        bool refused = (mode & S_IWUSR) == 0 && ::geteuid() != 0;
         EXPECT_EQ(run([&] { return apply_change(change_of(file, 0, "v 1.2.4")); }),
-                  "  Updated \x1b[1;35mf.txt\x1b[0m:1\nok");
+                  refused ? "Failed to write \x1b[1;35mf.txt\x1b[0m: Permission denied"
+                          : "  Updated \x1b[1;35mf.txt\x1b[0m:1\nok");
         struct stat st {};
         ASSERT_EQ(::stat(file.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(mode));
-        EXPECT_EQ(read_file(file), "v 1.2.4\n");
+        EXPECT_EQ(read_file(file), refused ? "v 1.2.3\n" : "v 1.2.4\n");
         fs::remove(file);
     }
 }
@@ -240,6 +245,9 @@ TEST(AtomicWrite, SymbolicLinkStaysALink) {
 TEST(AtomicWrite, UnwritableDirectoryLeavesTheFile) {
     Project project;
     write_file(project / "ro/f.txt", "v 1.2.3\n");
+    // Neither the file nor its directory writable, whoever runs the test.
+    fs::permissions(project / "ro/f.txt", fs::perms::owner_read | fs::perms::group_read |
+                                              fs::perms::others_read);
     make_read_only(project / "ro");
     // Root may write anywhere, so the write runs in a child without it.
     std::string outcome = support::in_child(support::drop_root, [&] {
