@@ -6,8 +6,8 @@
 # runs of `make unit` and `make e2e` already are the unprivileged ones.
 #
 # The user reads the build tree and .venv and writes only a private temporary
-# directory. Where a program the run needs (.venv's interpreter, the build's
-# ctest) sits where that user cannot go (pyenv under /root), the run gets a
+# directory. Where something the run needs (the checkout, .venv's interpreter,
+# the build's ctest) sits where that user cannot go (pyenv under /root), the run gets a
 # mount namespace of its own in which the closed directory is an empty tmpfs
 # holding only those programs' trees: nothing else of root's is opened and
 # nothing on the machine changes.
@@ -47,7 +47,9 @@ closed_ancestor() {
     done
 }
 
-needed=("$(.venv/bin/python -c 'import os, sys; print(os.path.realpath(sys.base_prefix))')")
+# The checkout itself (a clone under /root, say), .venv's interpreter, and for
+# the unit tests the build's ctest.
+needed=("$PWD" "$(.venv/bin/python -c 'import os, sys; print(os.path.realpath(sys.base_prefix))')")
 run_env=(PATH=/usr/local/bin:/usr/bin:/bin HOME=/nonexistent LANG=C.UTF-8 TMPDIR="$scratch/tmp"
          PYTHONDONTWRITEBYTECODE=1 QELM_NATIVE="$native/qelm")
 case $suite in
@@ -73,14 +75,14 @@ esac
 
 # For each needed tree under a closed directory: the tree, then the closed
 # directory, as the arguments of the namespace's set-up below.
-mounts=()
+mounts=() shown=()
 for tree in "${needed[@]}"; do
     closed=$(closed_ancestor "$tree")
-    [[ -n $closed ]] && mounts+=("$tree" "$closed")
+    [[ -n $closed ]] && mounts+=("$tree" "$closed") && shown+=("$tree")
 done
 
 command=(env -i "${run_env[@]}" "${as_user[@]}" "${run[@]}")
-echo "unprivileged $suite: as uid $uid${mounts[*]:+; shown of closed directories: ${needed[*]}}"
+echo "unprivileged $suite: as uid $uid${shown[*]:+; of closed directories it sees only ${shown[*]}}"
 status=0
 if ((${#mounts[@]} == 0)); then
     "${command[@]}" || status=$?
