@@ -383,6 +383,24 @@ PRE_COMMIT_CONFIG = """repos:
 """
 
 
+def pre_commit_env(tmp_path_factory):
+    return {"PATH": f"{VENV_BIN}:{os.environ.get('PATH', '/usr/bin:/bin')}",
+            "PRE_COMMIT_HOME": str(tmp_path_factory.mktemp("pre-commit-home"))}
+
+
+def assert_hook_run(result, messages, error):
+    """Asserts qelm's own lines (the hook messages, then the git steps unless
+    the hooks stopped the bump) and the outcome; returns all output lines."""
+    lines = result.stdout.decode().splitlines()
+    ours = [line for line in lines if line.startswith(("Running", "pre-commit hooks"))]
+    git = [] if error else ["Running: git add --all", f"Running: git commit -m {BUMPED}",
+                            "Running: git tag -a 1.0.1 -m Release 1.0.1"]
+    assert ours == ["Running pre-commit hooks...", *messages, *git]
+    assert (result.returncode, result.stderr) == (
+        (1, f"Error: {error}\n".encode()) if error else (0, b""))
+    return lines
+
+
 @pytest.mark.parametrize(
     "entry, messages, error",
     [
@@ -396,24 +414,17 @@ PRE_COMMIT_CONFIG = """repos:
     ids=["passing", "passing_second", "failing"],
 )
 def test_real_pre_commit_hooks(qelm, repo, tmp_path_factory, entry, messages, error):
-    env = {"PATH": f"{VENV_BIN}:{os.environ.get('PATH', '/usr/bin:/bin')}",
-           "PRE_COMMIT_HOME": str(tmp_path_factory.mktemp("pre-commit-home"))}
+    env = pre_commit_env(tmp_path_factory)
     repo.write("qelm.toml", config("VERSION", git=""))
     repo.write(".pre-commit-config.yaml", PRE_COMMIT_CONFIG.format(entry=entry))
     repo.commit_all()
     subprocess.run([str(VENV_BIN / "pre-commit"), "install"], cwd=repo.path,
                    env=clean_env(env), check=True, capture_output=True)
 
-    result = qelm("bump", "--yes", cwd=repo.path, env=env)
-    lines = result.stdout.decode().splitlines()
-    ours = [line for line in lines if line.startswith(("Running", "pre-commit hooks"))]
-    git = [] if error else ["Running: git add --all", f"Running: git commit -m {BUMPED}",
-                            "Running: git tag -a 1.0.1 -m Release 1.0.1"]
-    assert ours == ["Running pre-commit hooks...", *messages, *git]
+    lines = assert_hook_run(qelm("bump", "--yes", cwd=repo.path, env=env), messages, error)
     # The runner's own output sits between its start and its verdict.
-    assert any(line.startswith("check") for line in lines[lines.index(ours[0]):lines.index(ours[1])])
-    assert (result.returncode, result.stderr) == (
-        (1, f"Error: {error}\n".encode()) if error else (0, b""))
+    start = lines.index("Running pre-commit hooks...")
+    assert any(line.startswith("check") for line in lines[start:lines.index(messages[0])])
     assert head(repo).endswith(" initial" if error else " " + BUMPED)
 
 
@@ -433,8 +444,7 @@ def test_real_pre_commit_hooks(qelm, repo, tmp_path_factory, entry, messages, er
 )
 def test_dangling_hook_link_counts_as_installed(qelm, repo, tmp_path_factory, policy, entry,
                                                 messages, error):
-    env = {"PATH": f"{VENV_BIN}:{os.environ.get('PATH', '/usr/bin:/bin')}",
-           "PRE_COMMIT_HOME": str(tmp_path_factory.mktemp("pre-commit-home"))}
+    env = pre_commit_env(tmp_path_factory)
     repo.write("qelm.toml", config("VERSION", git=f'run-pre-commit = "{policy}"'))
     repo.write(".pre-commit-config.yaml", PRE_COMMIT_CONFIG.format(entry=entry))
     repo.commit_all()
@@ -442,12 +452,5 @@ def test_dangling_hook_link_counts_as_installed(qelm, repo, tmp_path_factory, po
     hook.parent.mkdir(exist_ok=True)
     hook.symlink_to(repo / "uninstalled" / "hook")
 
-    result = qelm("bump", "--yes", cwd=repo.path, env=env)
-    lines = result.stdout.decode().splitlines()
-    ours = [line for line in lines if line.startswith(("Running", "pre-commit hooks"))]
-    git = [] if error else ["Running: git add --all", f"Running: git commit -m {BUMPED}",
-                            "Running: git tag -a 1.0.1 -m Release 1.0.1"]
-    assert ours == ["Running pre-commit hooks...", *messages, *git]
-    assert (result.returncode, result.stderr) == (
-        (1, f"Error: {error}\n".encode()) if error else (0, b""))
+    assert_hook_run(qelm("bump", "--yes", cwd=repo.path, env=env), messages, error)
     assert repo.read("VERSION") == "1.0.1\n"
