@@ -31,7 +31,8 @@ def read_calls(log):
 
 
 def assert_sound_order(calls, targets):
-    """`targets`: the inodes of the listed files before the run. The rules:
+    """`targets`: the inodes of the listed files before the run, by real path
+    (a file renamed over is gone, and its inode may be used again). The rules:
     a content is whole and flushed before any name is given to it and before
     it is renamed over a file; at most one new name exists at a time; a file
     rewritten in place changes only once a copy of its old content is named
@@ -44,7 +45,7 @@ def assert_sound_order(calls, targets):
     for at, (kind, inode, rest) in enumerate(calls):
         where = f"call {at}: {kind} {inode} {' '.join(rest)}"
         if kind == "write":
-            if inode in targets:
+            if inode in targets.values():
                 assert copy_ready, "a file changed before its old content was kept: " + where
             flushed.discard(inode)
             written.add(inode)
@@ -65,9 +66,10 @@ def assert_sound_order(calls, targets):
             assert inode in flushed, "renamed before its content was flushed: " + where
             named = None
             dirty_dirs.add(int(rest[1]))
+            targets.pop(rest[0], None)
         elif kind == "unlink":
             if COPY.search(rest[0]):
-                assert written & targets <= flushed, "the copy went before the rewrite was flushed: " + where
+                assert written & set(targets.values()) <= flushed, "the copy went before the rewrite was flushed: " + where
                 copy_ready = False
             elif rest[0] == named:
                 named = None
@@ -99,11 +101,17 @@ def test_calls_come_in_a_crash_safe_order(qelm, project, tmp_path, call_log, no_
                                           files, unnamed):
     listed = files(project)
     project.write("qelm.toml", config(*listed))
-    targets = {os.stat(project / name).st_ino for name in listed}
+    targets = {os.path.realpath(project / name): os.stat(project / name).st_ino
+               for name in listed}
     log = tmp_path / "calls.log"
     preload = [call_log] if unnamed else [no_unnamed_files, call_log]
     result = run_logged(qelm, project, log, preload)
     assert outcome(result) == (0, applied(*[(name, 1) for name in listed]), b"")
     calls = read_calls(log)
-    assert [kind for kind, _, _ in calls].count("rename") >= 1 or files is hard_linked
+    renamed_files = [rest[0] for kind, _, rest in calls if kind == "rename"]
+    copies = [rest[0] for kind, _, rest in calls if kind == "link" and COPY.search(rest[0])]
+    in_place = ["a.txt"] if files is hard_linked else []
+    assert sorted(renamed_files) == sorted(os.path.realpath(project / name) for name in listed
+                                           if name not in in_place)
+    assert copies == [str(project / name) + ".qelm-backup" for name in in_place]
     assert_sound_order(calls, targets)

@@ -38,9 +38,9 @@ static void record(const char* format, ...) {
     if (n > 0) syscall(SYS_write, log_fd, line, (size_t)n < sizeof line ? (size_t)n : sizeof line);
 }
 
-#define REAL(name, type) \
-    static type real_##name; \
-    if (!real_##name) real_##name = (type)dlsym(RTLD_NEXT, #name)
+#define REAL(name)                     \
+    static __typeof__(name)* real_##name; \
+    if (!real_##name) real_##name = (__typeof__(name)*)dlsym(RTLD_NEXT, #name)
 
 /* The inode of `fd` when it is a regular file (kind 'f') or a directory ('d'). */
 static unsigned long inode_of_fd(int fd, char* kind) {
@@ -77,70 +77,70 @@ static void record_flush(int fd) {
 }
 
 ssize_t write(int fd, const void* data, size_t size) {
-    REAL(write, ssize_t (*)(int, const void*, size_t));
+    REAL(write);
     ssize_t n = real_write(fd, data, size);
     if (n > 0) record_write(fd);
     return n;
 }
 
 ssize_t pwrite(int fd, const void* data, size_t size, off_t at) {
-    REAL(pwrite, ssize_t (*)(int, const void*, size_t, off_t));
+    REAL(pwrite);
     ssize_t n = real_pwrite(fd, data, size, at);
     if (n > 0) record_write(fd);
     return n;
 }
 
 ssize_t pwrite64(int fd, const void* data, size_t size, off_t at) {
-    REAL(pwrite64, ssize_t (*)(int, const void*, size_t, off_t));
+    REAL(pwrite64);
     ssize_t n = real_pwrite64(fd, data, size, at);
     if (n > 0) record_write(fd);
     return n;
 }
 
 int ftruncate(int fd, off_t size) {
-    REAL(ftruncate, int (*)(int, off_t));
+    REAL(ftruncate);
     int rc = real_ftruncate(fd, size);
     if (rc == 0) record_write(fd);
     return rc;
 }
 
 int ftruncate64(int fd, off_t size) {
-    REAL(ftruncate64, int (*)(int, off_t));
+    REAL(ftruncate64);
     int rc = real_ftruncate64(fd, size);
     if (rc == 0) record_write(fd);
     return rc;
 }
 
 int fsync(int fd) {
-    REAL(fsync, int (*)(int));
+    REAL(fsync);
     int rc = real_fsync(fd);
     if (rc == 0) record_flush(fd);
     return rc;
 }
 
 int fdatasync(int fd) {
-    REAL(fdatasync, int (*)(int));
+    REAL(fdatasync);
     int rc = real_fdatasync(fd);
     if (rc == 0) record_flush(fd);
     return rc;
 }
 
 int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
-    REAL(linkat, int (*)(int, const char*, int, const char*, int));
+    REAL(linkat);
     int rc = real_linkat(from_dir, from, to_dir, to, flags);
     if (rc == 0) record("link %lu %s\n", inode_of_path(to), to);
     return rc;
 }
 
 int link(const char* from, const char* to) {
-    REAL(link, int (*)(const char*, const char*));
+    REAL(link);
     int rc = real_link(from, to);
     if (rc == 0) record("link %lu %s\n", inode_of_path(to), to);
     return rc;
 }
 
 int rename(const char* from, const char* to) {
-    REAL(rename, int (*)(const char*, const char*));
+    REAL(rename);
     unsigned long inode = inode_of_path(from);
     int rc = real_rename(from, to);
     if (rc == 0) record("rename %lu %s %lu\n", inode, to, inode_of_dir(to));
@@ -148,7 +148,7 @@ int rename(const char* from, const char* to) {
 }
 
 int unlink(const char* path) {
-    REAL(unlink, int (*)(const char*));
+    REAL(unlink);
     unsigned long inode = inode_of_path(path);
     int rc = real_unlink(path);
     if (rc == 0) record("unlink %lu %s\n", inode, path);
