@@ -270,12 +270,7 @@ DROP_AND_RUN = (
 
 
 def as_nobody(qelm, *args, cwd):
-    if qelm.name == "native":
-        argv = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
-                *qelm.argv]
-    else:
-        argv = [sys.executable, "-c", DROP_AND_RUN]
-    return subprocess.run(argv + list(args), cwd=cwd, env=clean_env(),
+    return subprocess.run(nobody_argv(qelm) + list(args), cwd=cwd, env=clean_env(),
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
 
 
@@ -332,6 +327,73 @@ def test_permissions_of_another_user(qelm, shared_dir, dir_mode, file_mode, stat
     assert sorted(os.listdir(shared_dir)) == sorted([name, "qelm.toml"])
     # The copy of the old content (in /var/tmp for the read-only directory) is gone.
     assert not os.path.exists(f"/var/tmp/qelm-backup-{st.st_dev}-{st.st_ino}")
+
+
+def nobody_argv(qelm):
+    if qelm.name == "native":
+        return ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", *qelm.argv]
+    return [sys.executable, "-c", DROP_AND_RUN]
+
+
+@needs_root
+def test_kill_with_the_copy_in_the_temporary_directory(qelm, shared_dir):
+    # The directory takes no new file from its user, so the old content is
+    # kept in /var/tmp while the file is rewritten in place. A kill leaves
+    # either no copy or a whole one, and a whole one refuses the next bump.
+    name = f"v-{os.path.basename(os.path.dirname(shared_dir))}.txt"
+    path = set_up(shared_dir, 0o555, 0o666, name)
+    old = version_file("1.0.0", 100000)
+    new = old.replace("1.0.0", "1.0.1")
+    st = os.stat(path)
+    spare = f"/var/tmp/qelm-backup-{st.st_dev}-{st.st_ino}"
+    argv = nobody_argv(qelm) + ["bump", "--yes"]
+
+    def run(**kwargs):
+        return subprocess.Popen(argv, cwd=shared_dir, env=clean_env(), stdin=subprocess.DEVNULL,
+                                **kwargs)
+
+    def reset():
+        with open(path, "w") as f:
+            f.write(old)
+        if os.path.exists(spare):
+            os.unlink(spare)
+
+    reset()
+    began = time.monotonic()
+    assert run().wait(timeout=120) == 0
+    duration = time.monotonic() - began
+    chance = random.Random(5)
+    counts = collections.Counter()
+    try:
+        for _ in range(RUNS):
+            reset()
+            proc = run(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(chance.uniform(0, duration))
+            proc.kill()
+            proc.wait(timeout=120)
+            assert sorted(os.listdir(shared_dir)) == sorted([name, "qelm.toml"])
+            with open(path) as f:
+                text = f.read()
+            kind = "new" if text == new else "old" if text == old else "mixed"
+            if not os.path.exists(spare):
+                assert kind != "mixed"
+                counts[kind] += 1
+                continue
+            with open(spare) as f:
+                assert f.read() == old  # named only once whole
+            assert os.stat(spare).st_mode & 0o777 == 0o600
+            counts[kind + " with the copy"] += 1
+            if kind == "new":
+                continue  # killed just before removing the copy: no old version to find
+            again = run(stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            out, err = again.communicate(timeout=120)
+            assert again.returncode == 1
+            assert f"{spare} holds the content {name} had before an interrupted write".encode() in err
+            with open(path) as f:
+                assert f.read() == text  # refused: nothing written
+    finally:
+        reset()
+    print(f"\n{qelm.name}, copy in /var/tmp: {dict(counts)} in {RUNS} runs")
 
 
 @needs_root
