@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using support::Project;
+using support::entries;
 using support::read_file;
 using support::write_file;
 
@@ -53,12 +54,6 @@ std::string apply(const std::vector<Change>& changes) {
                               outcome = result ? "ok" : result.error();
                           }).out;
     return printed + outcome;
-}
-
-std::set<std::string> entries(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
-    return names;
 }
 
 // A file as read by the collection, then changed by `edit` before writing.
@@ -185,16 +180,6 @@ TEST(ManyFiles, AllWrittenInOrderAndNothingLeft) {
     for (const char* dir : {"d0", "d1", "d2"}) EXPECT_EQ(entries(project / dir).size(), 200u);
 }
 
-// A file size limit below the new size: the in-place rewrite of a file with
-// two names fails before any byte changes.
-void limit_size() {
-    ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {
-        1024, 1024
-    };
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-}
-
 TEST(InPlace, HardLinkedFileKeepsBothNamesAndNoBackup) {
     Project project;
     write_file(project / "f.txt", "v 1.2.3\nlong line\nend\n");
@@ -212,7 +197,7 @@ TEST(InPlace, FailuresLeaveTheOldContent) {
     std::string original = "v 1.2.3\n" + std::string(1000, 'x') + "\n";
     write_file(project / "f.txt", original);
     fs::create_hard_link(project / "f.txt", project / "twin.txt");
-    std::string outcome = support::in_child(limit_size, [&] {
+    std::string outcome = support::in_child(support::limit_file_size, [&] {
         return apply({change_of(project / "f.txt", 0, "v 1.2.4" + std::string(200, ' '))});
     });
     EXPECT_EQ(outcome, "Failed to write \x1b[1;35mf.txt\x1b[0m: File too large");

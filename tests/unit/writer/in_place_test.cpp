@@ -18,14 +18,9 @@ namespace qelm {
 namespace {
 
 namespace fs = std::filesystem;
+using support::entries;
 using support::read_file;
 using support::write_file;
-
-std::set<std::string> entries(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
-    return names;
-}
 
 // No descriptor is left once the file to rewrite is open: the copy of its
 // old content cannot be made.
@@ -56,14 +51,7 @@ TEST(InPlace, TheSizeLimitFailsFirst) {
     std::string old = std::string(600, 'x') + "\n";
     fs::path file = dir.write("f.txt", old);
     fs::create_hard_link(file, dir / "twin.txt");
-    auto limit_size = [] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {
-            1024, 1024
-        };
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    };
-    std::string outcome = support::in_child(limit_size, [&] {
+    std::string outcome = support::in_child(support::limit_file_size, [&] {
         auto done = rewrite_in_place(file, std::string(2000, 'y'));
         return done ? std::string("ok") : done.error();
     });

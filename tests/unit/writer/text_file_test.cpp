@@ -14,14 +14,9 @@ namespace qelm {
 namespace {
 
 namespace fs = std::filesystem;
+using support::entries;
 using support::read_file;
 using support::write_file;
-
-std::set<std::string> entries(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
-    return names;
-}
 
 // Edits made after the content was checked and flushed, just before the rename.
 struct Edit {
