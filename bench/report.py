@@ -241,6 +241,22 @@ def git_section(r):
             "checked.\n\n" + table(DETAIL_HEAD, detail(r["git"])))
 
 
+def dirty_disk_section(r):
+    d = r.get("dirty_disk")
+    if not d:
+        return ""
+    floor = "sed -i + fdatasync each"
+    return ("## A small bump with another program's data unwritten\n\nSix small files; before "
+            f"every run, {d['dirty_bytes'] // 1_000_000:,} MB are written to another file on the "
+            "same file system and left unflushed, as a build or a download leaves them. The "
+            f"floor, `{floor}`, makes the same edits with `sed -i`, then flushes the six files "
+            "one by one (`sync --data`). qelm flushes only its own files, so it waits for none "
+            "of the other program's data.\n\n"
+            + table(DETAIL_HEAD[:-1] + [f"vs `{floor}`"],
+                    [row[:-1] + [ratio(v, d["results"][floor])]
+                     for row, v in zip(detail(d["results"]), d["results"].values())]))
+
+
 def context_section(r):
     base = {PY: r["startup"][PY]["maxrss"], NATIVE: r["startup"][NATIVE]["maxrss"]}
     rows = []
@@ -323,7 +339,7 @@ def render(r):
         "same replacement for the file rewrites.\n\n"
     )
     sections = [summary_section, targets_section, startup_section, many_files_section,
-                large_files_section, git_section, context_section, memory_section,
+                large_files_section, dirty_disk_section, git_section, context_section, memory_section,
                 artefacts_section, review_section]
     return head + "\n".join(f(r) for f in sections)
 

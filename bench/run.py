@@ -377,6 +377,56 @@ def bench_git_project(scratch, runs, limit):
     return result
 
 
+DIRTY_BYTES = 500 * MB
+
+
+def bench_dirty_disk(scratch, runs, dirty_bytes=DIRTY_BYTES):
+    """A small bump (six files) while another program's data waits unwritten
+    on the same file system: before every run, `dirty_bytes` are written to a
+    file there and left unflushed. Beside the qelm commands, the floor does
+    the same edits with sed -i and then flushes the six files one by one
+    (`sync --data`, an fdatasync each)."""
+    names = [f"m{i}.py" for i in range(6)]
+    expected = [small_file_text(i).replace(OLD, NEW) for i in range(6)]
+    block = os.urandom(1 << 20)
+
+    def write_files(project):
+        for i, name in enumerate(names):
+            (project / name).write_text(small_file_text(i))
+
+    def dirtied(reset):
+        def put_back():
+            reset()
+            with open(scratch / "other-program.bin", "wb") as other:
+                for _ in range(dirty_bytes // len(block)):
+                    other.write(block)
+        return put_back
+
+    def checker(project, name):
+        def check():
+            for n, want in zip(names, expected):
+                if (project / n).read_text() != want:
+                    sys.exit(f"bench: {name} left {n} other than expected")
+        return check
+
+    case = "dirty-disk"
+    commands = []
+    for name, argv, config in tool_commands(names)[:2]:
+        project, reset, _ = peer_project(scratch, case, name, config, write_files)
+        commands.append(Command(name, argv, project, dirtied(reset), checker(project, name)))
+    floor = "sed -i + fdatasync each"
+    project, reset, _ = peer_project(scratch, case, floor, ("unused", ""), write_files)
+    script = (f"/usr/bin/sed -i '{SED_SCRIPT}' {' '.join(names)} && "
+              f"/usr/bin/sync --data {' '.join(names)}")
+    commands.append(Command(floor, ["/bin/sh", "-c", script], project, dirtied(reset),
+                            checker(project, floor)))
+    result = measure(commands, runs, 1, scratch)
+    shutil.rmtree(scratch / case)
+    (scratch / "other-program.bin").unlink(missing_ok=True)
+    os.sync()
+    return {"dirty_bytes": dirty_bytes, "results": result}
+
+
 def bench_context(scratch, runs, matches, contexts):
     """One file of `matches` lines of 28 bytes, every one holding the version,
     bumped with each `context-lines` setting by both qelm commands (and sed -i
@@ -540,6 +590,9 @@ def main():
             step(f"{size} MB file")
             results["large_files"].append(bench_large_file(scratch, args.runs, size * MB,
                                                            args.peer_limit))
+        step("small bump with another program's data unwritten")
+        results["dirty_disk"] = bench_dirty_disk(scratch, args.runs,
+                                                 200 * MB if args.quick else DIRTY_BYTES)
         step("small project with commit and tag")
         results["git"] = bench_git_project(scratch, args.runs, args.peer_limit)
         results["context"] = []

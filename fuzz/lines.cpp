@@ -4,7 +4,8 @@
 // writer, run on a real file, writes the chosen changes together exactly as
 // it would one at a time.
 //
-// Input: one byte choosing the context size and the lines to rewrite, then
+// Input: one byte choosing the context size, the lines to rewrite and which
+// of them get a second change and a change of the next line too, then
 // the old text, a NUL, the new text, a NUL, and the file's text.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -196,15 +197,25 @@ void check_writer(const Input& in, const std::vector<LineMatch>& matches,
                   const std::vector<std::string>& lines) {
     if (matches.empty()) return;
     std::vector<Change> changes;
-    for (std::size_t k = 0; k < matches.size(); ++k) {
-        const std::size_t i = matches[k].index;
+    auto add = [&](std::size_t i, std::string new_line, bool selected) {
         ChangeContent change;
         change.file = scratch().file;
         change.line_index = i;
         change.old_line = lines[i];
-        change.new_line = replace_all(lines[i], in.old_text, in.new_text);
-        change.selected = (in.choice >> (3 + k % 5)) & 1;
+        change.new_line = std::move(new_line);
+        change.selected = selected;
         changes.emplace_back(change);
+    };
+    // Besides the change of each match, as the choice byte says: a second
+    // change of the same line (an entry listed twice, with its own new
+    // line), and a change of the line after it.
+    for (std::size_t k = 0; k < matches.size(); ++k) {
+        const std::size_t i = matches[k].index;
+        add(i, replace_all(lines[i], in.old_text, in.new_text), (in.choice >> (3 + k % 5)) & 1);
+        if ((in.choice >> (k % 8)) & 1)
+            add(i, replace_all(lines[i], in.old_text, in.new_text) + std::string(in.new_text), true);
+        if (((in.choice >> ((k + 3) % 8)) & 1) && i + 1 < lines.size())
+            add(i + 1, replace_all(lines[i + 1], in.old_text, in.new_text), true);
     }
     const Outcome together = write_changes(in.text, changes, Writing::together);
     const Outcome alone = write_changes(in.text, changes, Writing::one_at_a_time);

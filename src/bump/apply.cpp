@@ -1,5 +1,7 @@
 #include "bump/apply.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <span>
 #include <string>
@@ -54,13 +56,16 @@ std::vector<LineReplacement> replacements_of(ChangeGroup group) {
 // from what this run wrote to it) is left alone.
 Result<void> stage_group(ChangeGroup group, WriteBatch& batch) {
     const std::filesystem::path& file = group.front()->file();
+    const FileStamp& read = group.front()->read();
     std::error_code error;
     std::filesystem::path real = std::filesystem::canonical(file, error);
     if (!error && batch.holds(real))
         if (auto done = batch.finish(); !done) return done;
     auto text = read_text_file(file);
     if (!text) return fail("Failed to read " + display_path(file) + ": " + text.error());
-    if (!error && check_read(real, *text) == ReadCheck::Changed)
+    struct stat st {};
+    FileStamp now = ::stat(file.c_str(), &st) == 0 ? stamp_of(st, *text) : FileStamp{};
+    if (check_read(read, now, batch.written()) == ReadCheck::Changed)
         return fail(display_path(file) + " changed since it was read; nothing written to it");
 
     if (group.size() > 1 && !same_in_one_write(group, *text)) {
@@ -73,14 +78,13 @@ Result<void> stage_group(ChangeGroup group, WriteBatch& batch) {
 
     std::string new_text = replace_lines(*text, replacements_of(group));
     std::string shown = display_path(file);
-    if (!error) batch.sweep_directory_of(real);
+    if (!error) batch.sweep_leftovers_of(real);
     auto pending = prepare_replacement(file, new_text);
     if (!pending) return fail("Failed to write " + shown + ": " + pending.error());
-    record_written(pending->target(), new_text);
     std::string updated;
     for (const Change* change : group)
         updated += "  Updated " + shown + ":" + std::to_string(change->line_index + 1) + "\n";
-    return batch.add(std::move(*pending), std::move(shown), std::move(updated));
+    return batch.add(std::move(*pending), read, std::move(shown), std::move(updated));
 }
 
 // Stages `group`; on its failure the files staged before are still written.

@@ -9,7 +9,6 @@
 #include "bump/display_path.hpp"
 #include "change/lines.hpp"
 #include "bump/policy.hpp"
-#include "writer/read_record.hpp"
 #include "bump/search.hpp"
 #include "writer/text_file.hpp"
 #include "common/text.hpp"
@@ -115,11 +114,12 @@ struct NewLines {
 // read from a file are built.
 void add_changes(std::string& text, const std::vector<LineMatch>& matches,
                  const NewLines& new_lines, std::size_t context, const std::filesystem::path& file,
-                 std::vector<Change>& changes) {
+                 const FileStamp& read, std::vector<Change>& changes) {
     std::vector<Kept> kept = kept_stretches(text, matches, context);
     std::shared_ptr<FileLines> lines = keep_lines(text, kept, new_lines.bound(matches));
     lines->file = file;
     lines->context = context;
+    lines->read = read;
 
     // Room grows by at least doubling, so many small files stay linear.
     std::size_t wanted = changes.size() + matches.size();
@@ -169,7 +169,7 @@ Result<void> check_searches(const Config& config) {
 // occurrence puts its version, only those versions replaced.
 Result<void> collect_searched(std::size_t context, const std::string& search, std::string& text,
                               const FileVersions& versions, const std::filesystem::path& path,
-                              std::vector<Change>& changes) {
+                              const FileStamp& read, std::vector<Change>& changes) {
     auto pattern = parse_search(search);  // checked before any file was read
     std::vector<SearchLine> lines;
     if (pattern && !versions.old_text.empty())
@@ -184,7 +184,7 @@ Result<void> collect_searched(std::size_t context, const std::string& search, st
         matches.push_back(line.match);
         given.push_back(std::move(line.new_line));
     }
-    add_changes(text, matches, NewLines{versions, &given}, context, path, changes);
+    add_changes(text, matches, NewLines{versions, &given}, context, path, read, changes);
     return {};
 }
 
@@ -204,17 +204,17 @@ Result<void> collect_file(const Config& config, const FileConfig& entry,
 
     auto text = read_text_file(path);
     if (!text) return fail("Failed to read " + path.string() + ": " + text.error());
-    record_read(path, *text);
+    FileStamp read = stamp_of(st, *text);
     std::size_t context = clamp_context(config.context_lines.value_or(default_context_lines));
     if (entry.search)
-        return collect_searched(context, *entry.search, *text, *versions, path, changes);
+        return collect_searched(context, *entry.search, *text, *versions, path, read, changes);
 
     // The empty text is in every line, so it can locate nothing.
     std::vector<LineMatch> matches;
     if (!versions->old_text.empty()) matches = find_matching_lines(*text, versions->old_text);
     if (matches.empty()) return fail(not_found(versions->old_text, path));
 
-    add_changes(*text, matches, NewLines{*versions}, context, path, changes);
+    add_changes(*text, matches, NewLines{*versions}, context, path, read, changes);
     return {};
 }
 

@@ -6,7 +6,6 @@
 #include "bump/apply.hpp"
 #include "bump/collect.hpp"
 #include "bump/increment.hpp"
-#include "writer/read_record.hpp"
 #include "common/interrupt.hpp"
 #include "common/output.hpp"
 #include "common/text.hpp"
@@ -111,7 +110,6 @@ Result<void> bump_steps(const Config& config, std::string_view target, bool forc
     if (auto checked = check_version_text("new version", *next); !checked) return checked;
     auto root = find_project_root();
     if (!root) return fail("Could not find project root");
-    forget_reads();  // what an earlier run in this process read
     auto changes = collect_changes(config, *root, current, *next);
     if (!changes) return fail(changes.error());
     if (interrupted()) return fail("Interrupted");

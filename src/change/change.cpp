@@ -6,7 +6,7 @@
 
 namespace qelm {
 
-Change::Change(const ChangeContent& content)
+Change::Change(const ChangeContent& content, const FileStamp& read)
     : line_index(content.line_index), selected(content.selected) {
     auto lines = std::make_shared<FileLines>();
     lines->file = content.file;
@@ -17,6 +17,7 @@ Change::Change(const ChangeContent& content)
     lines->new_lines = content.new_line;
     new_size_ = content.new_line.size();
     lines->context = std::max(content.context_before.size(), content.context_after.size());
+    lines->read = read;
     lines_ = std::move(lines);
 }
 
@@ -51,6 +52,11 @@ std::vector<std::string_view> Change::context_before() const {
 std::vector<std::string_view> Change::context_after() const {
     if (!lines_) return {};
     return lines_after(lines_->text, line_at(lines_->text, line_begin_).next, lines_->context);
+}
+
+const FileStamp& Change::read() const {
+    static const FileStamp none;
+    return lines_ ? lines_->read : none;
 }
 
 bool Change::operator==(const Change& other) const {

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_stamp.hpp"
+
 namespace qelm {
 
 // What the changes of one file show, kept once for all of them.
@@ -21,6 +23,7 @@ struct FileLines {
     std::string text;            // whole lines of the file: the stretches shown, back to back
     std::string new_lines;       // the changes' new lines, back to back
     std::size_t context = 0;     // lines shown on each side of a change, at most
+    FileStamp read;              // the file and content the changes were read from
 };
 
 // A change spelled out field by field, for changes not read from a file.
@@ -40,7 +43,9 @@ struct Change {
     bool selected = true;
 
     Change() = default;
-    Change(const ChangeContent& content);  // NOLINT: a content is a change
+    // A content is a change; `read` is what its file held when it was read
+    // (not recorded: the writer compares nothing).
+    Change(const ChangeContent& content, const FileStamp& read = {});  // NOLINT
     // The change of the line starting at `line_begin` in `lines->text`, whose
     // new line is `lines->new_lines` from `new_begin` for `new_size` bytes.
     Change(std::shared_ptr<const FileLines> lines, std::size_t line_index, std::size_t line_begin,
@@ -52,6 +57,8 @@ struct Change {
     // Up to the file's context lines before and after the line, in file order.
     std::vector<std::string_view> context_before() const;
     std::vector<std::string_view> context_after() const;
+    // What the file held when the change was read from it.
+    const FileStamp& read() const;
 
     // Equal when they show the same: file, lines, context, index and choice.
     bool operator==(const Change& other) const;

@@ -1,18 +1,23 @@
 #include "writer/in_place.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "common/descriptor.hpp"
 #include "common/os_error.hpp"
+#include "writer/new_name.hpp"
+#include "writer/temporary_names.hpp"
 
 namespace qelm {
 namespace {
+
+constexpr std::array spare_directories{"/var/tmp", "/tmp"};
 
 int pwrite_all(int fd, std::string_view text) {
     off_t offset = 0;
@@ -29,10 +34,8 @@ int pwrite_all(int fd, std::string_view text) {
 }
 
 // The whole content through `fd`, or an errno value.
-int read_all(int fd, std::string& text) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return errno;
-    text.resize(static_cast<std::size_t>(st.st_size));
+int read_all(int fd, std::size_t size, std::string& text) {
+    text.resize(size);
     std::size_t done = 0;
     while (done < text.size()) {
         ssize_t n = ::pread(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
@@ -43,6 +46,19 @@ int read_all(int fd, std::string& text) {
     }
     text.resize(done);
     return 0;
+}
+
+// Reserves room for `size` bytes of `fd` without changing its size: a full
+// disk or the process's file size limit shows here, before anything is
+// written. A file system that cannot reserve reserves nothing. Returns 0 or
+// an errno value.
+int reserve(int fd, std::size_t size) {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        size > limit.rlim_cur)
+        return EFBIG;
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return 0;
+    return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL ? 0 : errno;
 }
 
 // Writes `text` as the whole content of `fd`: over the old bytes, then cut
@@ -60,63 +76,79 @@ int flush_directory(const std::filesystem::path& dir) {
     return 0;
 }
 
-// Fills the new file `fd` at `path` with `text` and flushes it and its
-// name; an errno value on failure (the file removed).
-int fill_backup(FileDescriptor fd, const std::filesystem::path& path, std::string_view text) {
-    if (fd.get() < 0) return errno;
-    int code = write_all(fd.get(), text);
+bool refused_by_directory(int code) { return code == EACCES || code == EPERM || code == EROFS; }
+
+// Names the whole, flushed content of `fd` `copy` without replacing
+// anything there: from the descriptor where the kernel allows it, else
+// through /proc.
+int link_unnamed(int fd, const std::filesystem::path& copy) {
+    if (::linkat(fd, "", AT_FDCWD, copy.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno == EEXIST) return errno;
+    std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, copy.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    return errno;
+}
+
+// Where the directory has no unnamed files: written under a new name of
+// `target` (removed by the next run if this one is killed), then linked as
+// `copy`. Returns 0 or an errno value.
+int write_named_copy(const std::filesystem::path& target, const std::filesystem::path& copy,
+                     std::string_view text) {
+    std::string name = new_name_for(copy.parent_path() / target.filename());
+    add_temporary_name(name);
+    FileDescriptor fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
+    int code = fd.get() < 0 ? errno : write_all(fd.get(), text);
     if (code == 0 && ::fsync(fd.get()) != 0) code = errno;
-    if (code == 0 && fd.close() != 0) code = errno;
-    if (code == 0) code = flush_directory(path.parent_path());
-    if (code != 0) ::unlink(path.c_str());
+    if (code == 0 && ::link(name.c_str(), copy.c_str()) != 0) code = errno;
+    if (fd.get() >= 0) ::unlink(name.c_str());
+    remove_temporary_name(name);
     return code;
 }
 
-// Writes the backup `path` unnamed first and names it once it is complete
-// and flushed, so that a backup by that name is always whole. Where the
-// file system has no unnamed files it is written under its name. Returns 0
-// or an errno value.
-int write_backup(const std::filesystem::path& path, std::string_view text) {
-    FileDescriptor fd(::open(path.parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    if (fd.get() < 0 && errno != EACCES && errno != EPERM && errno != EROFS) {
-        int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
-        return fill_backup(FileDescriptor(::open(path.c_str(), flags, 0600)), path, text);
-    }
-    if (fd.get() < 0) return errno;
-    if (int code = write_all(fd.get(), text)) return code;
-    if (::fsync(fd.get()) != 0) return errno;
-    std::string proc = "/proc/self/fd/" + std::to_string(fd.get());
-    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
-        (errno == EEXIST || ::linkat(fd.get(), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) != 0))
-        return errno;
-    if (int code = flush_directory(path.parent_path())) {
-        ::unlink(path.c_str());
-        return code;
-    }
-    return 0;
+bool unnamed_unsupported(int code) { return code == EOPNOTSUPP || code == EISDIR || code == EINVAL; }
+
+// Writes `text` to a new file named `copy`, named only once whole and
+// flushed, readable by this user only. Returns 0 or an errno value.
+int write_copy(const std::filesystem::path& target, const std::filesystem::path& copy,
+               std::string_view text) {
+    std::filesystem::path dir = copy.parent_path();
+    FileDescriptor fd(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    int code = 0;
+    if (fd.get() < 0)
+        code = unnamed_unsupported(errno) ? write_named_copy(target, copy, text) : errno;
+    else if ((code = write_all(fd.get(), text)) == 0)
+        code = ::fsync(fd.get()) != 0 ? errno : link_unnamed(fd.get(), copy);
+    if (code != 0) return code;
+    if ((code = flush_directory(dir)) != 0) ::unlink(copy.c_str());
+    return code;
+}
+
+void remove_copy(const std::filesystem::path& copy) {
+    ::unlink(copy.c_str());
+    (void)flush_directory(copy.parent_path());
 }
 
 // Where the old content went, or an error text.
 Result<std::filesystem::path> keep_old_content(const std::filesystem::path& target,
-                                               std::string_view old_text) {
+                                               const struct stat& st, std::string_view old_text) {
     std::filesystem::path beside = backup_path(target);
-    int code = is_append_only(beside.parent_path()) ? EPERM : write_backup(beside, old_text);
+    int code = is_append_only(beside.parent_path()) ? EPERM : write_copy(target, beside, old_text);
     if (code == 0) return beside;
-    if (code == EEXIST)
-        return fail(beside.filename().string() +
-                    " is left from an interrupted write; compare it with the file and remove it");
-    if (code != EACCES && code != EPERM && code != EROFS) return os_error(code);
-    // The directory takes no new file, or would keep it for ever: keep the
-    // copy in the system's temporary directory, readable by this user only.
-    std::string suffix = "-";
-    suffix += target.filename().string();
-    for (const char* dir : {"/var/tmp", "/tmp"}) {
-        std::string name = std::string(dir) + "/qelm-backup-XXXXXX" + suffix;
-        int fd = ::mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-        if (fill_backup(FileDescriptor(fd), name, old_text) == 0)
-            return std::filesystem::path(name);
+    if (!refused_by_directory(code)) return os_error(code);
+    // The directory takes no new file, or would keep it for ever: the copy
+    // goes to the system's temporary directory.
+    for (const char* dir : spare_directories) {
+        std::filesystem::path spare = spare_backup_path(dir, st.st_dev, st.st_ino);
+        if (write_copy(target, spare, old_text) == 0) return spare;
     }
     return os_error(code);
+}
+
+std::string leftover_text(const std::filesystem::path& copy, const std::filesystem::path& target) {
+    std::string name = target.filename().string();
+    return copy.string() + " holds the content " + name +
+           " had before an interrupted write; to put it back: mv " + copy.string() + " " +
+           target.string() + "; to keep " + name + " as it is: rm " + copy.string();
 }
 
 }  // namespace
@@ -133,27 +165,42 @@ std::filesystem::path backup_path(const std::filesystem::path& target) {
     return backup;
 }
 
+std::filesystem::path spare_backup_path(const std::filesystem::path& dir, dev_t device,
+                                        ino_t inode) {
+    return dir / ("qelm-backup-" + std::to_string(device) + "-" + std::to_string(inode));
+}
+
+Result<void> check_no_leftover_copy(const std::filesystem::path& target, const struct stat& st) {
+    struct stat copy {};
+    std::filesystem::path beside = backup_path(target);
+    if (::lstat(beside.c_str(), &copy) == 0) return fail(leftover_text(beside, target));
+    for (const char* dir : spare_directories) {
+        std::filesystem::path spare = spare_backup_path(dir, st.st_dev, st.st_ino);
+        if (::lstat(spare.c_str(), &copy) == 0 && S_ISREG(copy.st_mode) &&
+            copy.st_uid == ::geteuid())
+            return fail(leftover_text(spare, target));
+    }
+    return {};
+}
+
 Result<void> rewrite_in_place(const std::filesystem::path& target, std::string_view text) {
     FileDescriptor fd(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) return os_error(errno);
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return os_error(errno);
     std::string old_text;
-    if (int code = read_all(fd.get(), old_text)) return os_error(code);
-
-    // A full disk or a size limit shows here, before any byte changes.
-    if (text.size() > old_text.size()) {
-        int code = ::posix_fallocate(fd.get(), 0, static_cast<off_t>(text.size()));
-        if (code != 0 && code != EOPNOTSUPP && code != EINVAL) return os_error(code);
-    }
-    auto backup = keep_old_content(target, old_text);
-    if (!backup) return fail(backup.error());
+    if (int code = read_all(fd.get(), static_cast<std::size_t>(st.st_size), old_text))
+        return os_error(code);
+    if (text.size() > old_text.size())
+        if (int code = reserve(fd.get(), text.size())) return os_error(code);
+    auto copy = keep_old_content(target, st, old_text);
+    if (!copy) return fail(copy.error());
 
     if (int code = overwrite(fd.get(), text)) {
-        // Put the old bytes back; the backup stays if even that fails.
-        if (overwrite(fd.get(), old_text) == 0) ::unlink(backup->c_str());
+        // Put the old bytes back; the copy stays if even that fails.
+        if (overwrite(fd.get(), old_text) == 0) remove_copy(*copy);
         return os_error(code);
     }
-    ::unlink(backup->c_str());
-    (void)flush_directory(backup->parent_path());
+    remove_copy(*copy);
     if (fd.close() != 0) return os_error(errno);
     return {};
 }

@@ -2,11 +2,15 @@
 // soundly. Errors are the system's own description; callers add the context.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "common/result.hpp"
+
+struct stat;
 
 namespace qelm {
 
@@ -14,19 +18,34 @@ namespace qelm {
 // rewritten: "{name}.qelm-backup".
 std::filesystem::path backup_path(const std::filesystem::path& target);
 
+// The name of that copy where the file's directory takes no new file: in
+// `dir` (/var/tmp, else /tmp), named after the file's identity,
+// "qelm-backup-{device}-{inode}", so the next run finds it from the file.
+std::filesystem::path spare_backup_path(const std::filesystem::path& dir, dev_t device,
+                                        ino_t inode);
+
 // Whether `dir` is append-only (chattr +a): a name can be made there but
 // never removed or replaced, so the writer names nothing of its own there.
 bool is_append_only(const std::filesystem::path& dir);
 
+// Refuses a file (`st` describes `target`, links resolved) that has a copy of
+// its old content left by an interrupted rewrite, beside it or in /var/tmp
+// or /tmp (there only a copy of this user's own counts):
+// "{copy} holds the content {name} had before an interrupted write; to put it
+// back: mv {copy} {target}; to keep {name} as it is: rm {copy}".
+Result<void> check_no_leftover_copy(const std::filesystem::path& target, const struct stat& st);
+
 // Rewrites `target` (a real file, links resolved) with `text` without
-// truncating it first. The space is reserved before any byte changes, so a
-// full disk or a file size limit fails first; the old content is copied to
-// backup_path (or, where that directory allows no new file or no removal,
-// to a "qelm-backup-*" file in /var/tmp) and flushed before the rewrite, and that
-// copy is removed once the new content is on disk. A write that fails half
-// way is undone from memory. A backup left from an interrupted earlier run
-// stops the rewrite:
-// "{name}.qelm-backup is left from an interrupted write; compare it with the file and remove it".
+// truncating it first. Neither its size nor its bytes change before its whole
+// old content is on disk in a copy under a name the next run looks for:
+// first the space is reserved without changing the size (where the file
+// system can), so a full disk or a file size limit mostly fails before
+// anything is written; then the copy is written unnamed, flushed and only
+// then named (backup_path, or spare_backup_path where that directory allows
+// no new file or no removal), readable by this user only; then the new
+// content goes over the old, is cut to size and flushed; only then is the
+// copy removed. A write that fails half way is undone from memory, and the
+// copy stays where even that fails.
 Result<void> rewrite_in_place(const std::filesystem::path& target, std::string_view text);
 
 }  // namespace qelm

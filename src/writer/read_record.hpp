@@ -1,28 +1,40 @@
-// What each listed file held when its changes were collected, so that the
-// writer can tell a file edited meanwhile (during the review screen) from
-// one that holds what was read, or what this run itself wrote to it.
+// Whether a listed file still holds what was read from it when its changes
+// were collected (during the review screen an editor, a checkout or a
+// swapped link may have changed it), apart from what this run itself wrote
+// to it. Everything here belongs to one call of the writer: the stamps of
+// the reads travel with the changes (change.hpp), the run's own writes in a
+// WrittenFiles that the call owns.
 #pragma once
 
-#include <filesystem>
-#include <string_view>
+#include <sys/types.h>
+
+#include <map>
+#include <utility>
+
+#include "common/file_stamp.hpp"
 
 namespace qelm {
 
 enum class ReadCheck { Unchanged, Changed, NotRecorded };
 
-// Records the content read from `path`, keyed by its real path (links
-// resolved), so that a link or a second name of the file shares the record.
-void record_read(const std::filesystem::path& path, std::string_view text);
+// What this run wrote, by the file that was read: a file read through
+// several names (hard links, symbolic links) is found from each of them.
+class WrittenFiles {
+public:
+    // After this run wrote `written` to the file read as `read`.
+    void note(const FileStamp& read, const FileStamp& written);
 
-// Whether `text`, read just now from the file whose real path (links
-// resolved) is `real`, is what was recorded for it.
-ReadCheck check_read(const std::filesystem::path& real, std::string_view text);
+    // What the file read as `read` must hold now: `read`, or what this run
+    // last wrote to it.
+    const FileStamp& expected(const FileStamp& read) const;
 
-// After this run wrote `text` to the file at `real` (its real path): the
-// record follows, for a later change of the same file.
-void record_written(const std::filesystem::path& real, std::string_view text);
+private:
+    std::map<std::pair<dev_t, ino_t>, FileStamp> written_;
+};
 
-// Forgets everything recorded, at the start of a run.
-void forget_reads();
+// Compares `now` (the path's file and content just before writing) with what
+// was read: a different file behind the path (replaced, a link swapped in
+// for it or for a directory above it) or a different content is Changed.
+ReadCheck check_read(const FileStamp& read, const FileStamp& now, const WrittenFiles& written);
 
 }  // namespace qelm

@@ -1,6 +1,5 @@
 #include "writer/temporary_names.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,12 +7,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <string_view>
 #include <vector>
 
-#include "writer/watchdog.hpp"
 
 namespace qelm {
 namespace {
@@ -75,7 +72,6 @@ void on_ending_signal(int sig) {
 
 TemporaryCleanup::TemporaryCleanup() {
     if (guard_depth++ > 0) return;
-    start_watching();
     for (std::size_t i = 0; i < ending_signals.size(); ++i) {
         replaced[i] = false;
         if (::sigaction(ending_signals[i], nullptr, &previous[i]) != 0) continue;
@@ -90,21 +86,17 @@ TemporaryCleanup::TemporaryCleanup() {
 
 TemporaryCleanup::~TemporaryCleanup() {
     if (--guard_depth > 0) return;
-    stop_watching();
     for (std::size_t i = 0; i < ending_signals.size(); ++i)
         if (replaced[i]) ::sigaction(ending_signals[i], &previous[i], nullptr);
 }
 
-void add_temporary_names(std::span<const std::string> paths) {
-    if (guard_depth > 0) watch_names(paths);  // before any of them can exist
+void add_temporary_name(const std::string& path) {
     NameList& list = listed();
     with_signals_blocked([&] {
-        list.names.insert(list.names.end(), paths.begin(), paths.end());
-        list.live += paths.size();
+        list.names.push_back(path);
+        ++list.live;
     });
 }
-
-void add_temporary_name(const std::string& path) { add_temporary_names({&path, 1}); }
 
 void remove_temporary_name(const std::string& path) {
     NameList& list = listed();
@@ -119,30 +111,6 @@ void remove_temporary_name(const std::string& path) {
         }
         while (list.first < list.names.size() && list.names[list.first].empty()) ++list.first;
     });
-    if (list.live == 0 && guard_depth > 0) forget_names();
-}
-
-namespace {
-
-bool is_temporary_name(std::string_view name) {
-    constexpr std::string_view prefix = ".qelm-";
-    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
-    return std::all_of(name.begin() + prefix.size(), name.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
-}
-
-}  // namespace
-
-void remove_leftover_temporaries(const std::filesystem::path& dir) {
-    DIR* stream = ::opendir(dir.c_str());
-    if (!stream) return;
-    while (const dirent* entry = ::readdir(stream)) {
-        if (!is_temporary_name(entry->d_name)) continue;
-        struct stat st {};
-        if (::fstatat(::dirfd(stream), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISREG(st.st_mode)) ::unlinkat(::dirfd(stream), entry->d_name, 0);
-    }
-    ::closedir(stream);
 }
 
 void remove_temporary_files() noexcept {

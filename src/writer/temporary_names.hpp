@@ -1,24 +1,21 @@
 // Named temporary files of the writer, removed when an ending signal arrives.
 //
-// A new file content lives in an unnamed file where the file system allows
-// it; it gets a name only for the instant before the rename that publishes
-// it, or for the whole write where no unnamed file can be made. While such a
-// name exists it is listed here, and a handler for SIGTERM, SIGHUP, SIGINT,
-// SIGQUIT and SIGXFSZ (only where the signal would otherwise end the process
-// as by default) removes the listed files before the signal takes effect.
-// Under a guard the names also go to the helper of watchdog.hpp, which
-// removes them if the process is killed outright.
+// A new file content lives in an unnamed file; it gets a name (new_name.hpp)
+// only from just before the rename that publishes it, one file at a time.
+// While such a name exists it is listed here, and a handler for SIGTERM,
+// SIGHUP, SIGINT, SIGQUIT and SIGXFSZ (only where the signal would otherwise
+// end the process as by default) removes the listed files before the signal
+// takes effect. A name that a kill outright (SIGKILL) leaves is removed by
+// the next run that writes that file (new_name.hpp).
 #pragma once
 
 #include <filesystem>
-#include <span>
 #include <string>
 
 namespace qelm {
 
-// Installs the handlers and starts the helper for its lifetime, then
-// restores the earlier handlers and stops the helper. Nested guards share one
-// installation.
+// Installs the handlers for its lifetime, then restores the earlier ones.
+// Nested guards share one installation.
 class TemporaryCleanup {
 public:
     TemporaryCleanup();
@@ -27,17 +24,10 @@ public:
     ~TemporaryCleanup();
 };
 
-// Lists named temporary files (full paths) before they are created, and
-// unlists one once it is renamed or removed.
-void add_temporary_names(std::span<const std::string> paths);
+// Lists a named temporary file (a full path) before it is created, and
+// unlists it once it is renamed or removed.
 void add_temporary_name(const std::string& path);
 void remove_temporary_name(const std::string& path);
-
-// Removes from `dir` the named temporary files ("." "qelm-" and six letters
-// or digits) that an earlier run killed outright (SIGKILL, power loss)
-// left there in the instant between naming one and renaming it. Regular
-// files only; a symbolic link or a directory of that name stays.
-void remove_leftover_temporaries(const std::filesystem::path& dir);
 
 // Removes every listed file. Async-signal-safe: for a signal handler of the
 // host that ends the process itself.

@@ -2,37 +2,22 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/random.h>
-#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <functional>
 #include <memory>
-#include <set>
 #include <utility>
-#include <vector>
 
-#include "writer/in_place.hpp"
-#include "writer/temporary_names.hpp"
 #include "common/descriptor.hpp"
 #include "common/os_error.hpp"
+#include "writer/in_place.hpp"
+#include "writer/new_name.hpp"
+#include "writer/temporary_names.hpp"
 
 namespace qelm {
 namespace {
-
-// "{dir}/.qelm-" and six random letters or digits.
-std::string temporary_name(const std::filesystem::path& dir) {
-    static constexpr char letters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char bytes[6] = {};
-    if (::getrandom(bytes, sizeof bytes, 0) != sizeof bytes)
-        for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(::random());
-    std::string name = (dir / ".qelm-").string();
-    for (unsigned char byte : bytes) name += letters[byte % (sizeof letters - 1)];
-    return name;
-}
 
 // Copies every extended attribute of `from` that can be set on `fd`: ACLs,
 // security labels and the user's own. One the process may not set is
@@ -70,37 +55,46 @@ int fill(int fd, std::string_view text, const std::filesystem::path& original,
     return 0;
 }
 
-// An unnamed new file in `dir`, or -1 with errno set.
-int open_unnamed(const std::filesystem::path& dir) {
-    return ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-}
-
-// A named new file in `dir`, listed for removal on an ending signal.
-int open_named(const std::filesystem::path& dir, std::string& name) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = temporary_name(dir);
-        add_temporary_name(name);
-        int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-        if (fd >= 0) return fd;
-        int code = errno;
-        remove_temporary_name(name);
-        errno = code;
-        if (code != EEXIST) return -1;
-    }
-    return -1;
-}
-
 bool refused_by_directory(int code) { return code == EACCES || code == EPERM || code == EROFS; }
 
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
 // Gives the unnamed file `fd` the name `name` in its directory: straight
-// from the descriptor where the kernel allows it (the shorter call, which
-// keeps the moment the name exists short), else through /proc.
+// from the descriptor where the kernel allows it, else through /proc.
 int link_unnamed(int fd, const std::string& name) {
     if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
     if (errno == EEXIST) return errno;
     std::string proc = "/proc/self/fd/" + std::to_string(fd);
     if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
     return errno;
+}
+
+// Where the file system has no unnamed files: the content written under
+// `name` and flushed. Returns 0 or an errno value (nothing left).
+int write_named(const std::string& name, std::string_view text,
+                const std::filesystem::path& original, const struct stat& st, FileStamp& written) {
+    FileDescriptor fd(::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
+    if (fd.get() < 0) return errno;
+    struct stat made {};
+    int code = fill(fd.get(), text, original, st);
+    if (code == 0 && ::fdatasync(fd.get()) != 0) code = errno;
+    if (code == 0 && ::fstat(fd.get(), &made) != 0) code = errno;
+    if (code != 0) ::unlink(name.c_str());
+    written.device = made.st_dev;
+    written.inode = made.st_ino;
+    return code;
+}
+
+// Names the new content of `file` under a fresh new name of its target
+// (listed for the signal handler until it is gone): the whole content by
+// then, on disk. Returns 0 or an errno value.
+int name_content(PendingFile& file, const std::string& name, const struct stat& st,
+                 std::string_view text, int fd, FileStamp& written) {
+    if (fd >= 0) return link_unnamed(fd, name);
+    return write_named(name, text, file.target(), st, written);
 }
 
 // The content written to `fd`, for the in-place fallback.
@@ -122,17 +116,21 @@ Result<std::string> content_of(int fd) {
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
     : target_(std::move(other.target_)),
+      checked_(other.checked_),
       fd_(std::exchange(other.fd_, -1)),
-      temp_name_(std::exchange(other.temp_name_, {})),
-      planned_name_(std::exchange(other.planned_name_, {})) {}
+      text_(std::move(other.text_)),
+      in_memory_(std::exchange(other.in_memory_, false)),
+      written_(other.written_) {}
 
 PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
     if (this != &other) {
         drop();
         target_ = std::move(other.target_);
+        checked_ = other.checked_;
         fd_ = std::exchange(other.fd_, -1);
-        temp_name_ = std::exchange(other.temp_name_, {});
-        planned_name_ = std::exchange(other.planned_name_, {});
+        text_ = std::move(other.text_);
+        in_memory_ = std::exchange(other.in_memory_, false);
+        written_ = other.written_;
     }
     return *this;
 }
@@ -140,14 +138,10 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
 PendingFile::~PendingFile() { drop(); }
 
 void PendingFile::drop() {
-    if (!planned_name_.empty()) remove_temporary_name(std::exchange(planned_name_, {}));
-    if (!temp_name_.empty()) {
-        ::unlink(temp_name_.c_str());
-        remove_temporary_name(temp_name_);
-        temp_name_.clear();
-    }
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    in_memory_ = false;
+    text_ = std::string();
 }
 
 Result<PendingFile> prepare_replacement(const std::filesystem::path& path, std::string_view text) {
@@ -158,89 +152,86 @@ Result<PendingFile> prepare_replacement(const std::filesystem::path& path, std::
     if (!resolved) return os_error(errno);
     PendingFile pending;
     pending.target_ = resolved.get();
-    struct stat st {};
+    struct stat& st = pending.checked_;
     if (::stat(resolved.get(), &st) != 0) return os_error(errno);
     // Refused where a plain write would be, whatever the directory allows.
     if (::faccessat(AT_FDCWD, resolved.get(), W_OK, AT_EACCESS) != 0) return os_error(errno);
+    if (auto clear = check_no_leftover_copy(pending.target_, st); !clear) return fail(clear.error());
+    pending.written_ = FileStamp{true, st.st_dev, st.st_ino, text.size(),
+                                 std::hash<std::string_view>{}(text)};
 
-    auto in_place = [&]() -> Result<PendingFile> {
-        if (auto written = rewrite_in_place(pending.target_, text); !written)
-            return fail(written.error());
-        return std::move(pending);
-    };
     // A rename would split a file with other hard links; an append-only
     // directory would keep the new file's name for ever.
     std::filesystem::path dir = pending.target_.parent_path();
-    if (st.st_nlink > 1 || is_append_only(dir)) return in_place();
-
-    pending.fd_ = open_unnamed(dir);
-    if (pending.fd_ < 0 && !refused_by_directory(errno))
-        pending.fd_ = open_named(dir, pending.temp_name_);
-    if (pending.fd_ < 0 && refused_by_directory(errno)) return in_place();
-    if (pending.fd_ < 0) return os_error(errno);
+    bool in_place = st.st_nlink > 1 || is_append_only(dir);
+    if (!in_place) {
+        pending.fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        in_place = pending.fd_ < 0 && refused_by_directory(errno);
+    }
+    if (in_place) {
+        if (auto written = rewrite_in_place(pending.target_, text); !written)
+            return fail(written.error());
+        return pending;
+    }
+    if (pending.fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return os_error(errno);
+    if (pending.fd_ < 0) {
+        pending.text_ = text;
+        pending.in_memory_ = true;
+        return pending;
+    }
+    struct stat made {};
     if (int code = fill(pending.fd_, text, pending.target_, st)) return os_error(code);
+    if (::fstat(pending.fd_, &made) != 0) return os_error(errno);
+    pending.written_.device = made.st_dev;
+    pending.written_.inode = made.st_ino;
     return pending;
 }
 
 Result<void> flush_pending(std::span<PendingFile> files) {
-    // One file alone is flushed by itself; many share one flush of their
-    // file system, which also puts on disk what others wrote there.
-    if (files.size() == 1 && files[0].fd_ >= 0 && ::fsync(files[0].fd_) != 0)
-        return os_error(errno);
-    if (files.size() == 1) return {};
-    std::set<dev_t> flushed;
-    for (PendingFile& file : files) {
-        if (file.fd_ < 0) continue;
-        struct stat st {};
-        if (::fstat(file.fd_, &st) != 0) return os_error(errno);
-        if (flushed.insert(st.st_dev).second && ::syncfs(file.fd_) != 0) return os_error(errno);
-    }
+    for (PendingFile& file : files)
+        if (file.fd_ >= 0 && ::fdatasync(file.fd_) != 0) return os_error(errno);
     return {};
 }
 
-void plan_names(std::span<PendingFile> files) {
-    std::vector<std::string> names;
-    for (PendingFile& file : files) {
-        if (file.fd_ < 0 || !file.temp_name_.empty() || !file.planned_name_.empty()) continue;
-        file.planned_name_ = temporary_name(file.target_.parent_path());
-        names.push_back(file.planned_name_);
-    }
-    if (!names.empty()) add_temporary_names(names);
-}
-
-Result<void> publish(PendingFile& file) {
-    if (file.fd_ < 0) return {};  // rewritten in place already
-    if (file.temp_name_.empty()) {
-        std::string name = std::exchange(file.planned_name_, {});
-        int code = EEXIST;
-        for (int attempt = 0; attempt < 100 && code == EEXIST; ++attempt) {
-            if (name.empty()) {
-                name = temporary_name(file.target_.parent_path());
-                add_temporary_name(name);
-            }
-            code = link_unnamed(file.fd_, name);
-            if (code != 0) remove_temporary_name(std::exchange(name, {}));
-        }
-        if (code != 0) return os_error(code);
-        file.temp_name_ = name;
-    }
-    if (::rename(file.temp_name_.c_str(), file.target_.c_str()) == 0) {
-        remove_temporary_name(file.temp_name_);
-        file.temp_name_.clear();
+Result<Published> publish(PendingFile& file) {
+    if (file.fd_ < 0 && !file.in_memory_) return Published::Done;  // rewritten in place already
+    // The last moment before the rename: the file is still the one checked.
+    struct stat now {};
+    if (::stat(file.target_.c_str(), &now) != 0 || !same_file(now, file.checked_)) {
         file.drop();
-        return {};
+        return Published::Changed;
     }
-    int code = errno;
+    std::string name;
+    int code = EEXIST;
+    for (int attempt = 0; attempt < 100 && code == EEXIST; ++attempt) {
+        name = new_name_for(file.target_);
+        add_temporary_name(name);
+        code = name_content(file, name, file.checked_, file.text_, file.fd_, file.written_);
+        if (code == 0 && ::rename(name.c_str(), file.target_.c_str()) != 0) {
+            code = errno;
+            ::unlink(name.c_str());
+        }
+        remove_temporary_name(name);
+    }
+    if (code == 0) {
+        file.drop();
+        return Published::Done;
+    }
     // A bind-mounted file (EBUSY) or a sticky directory of another user
     // (EPERM) refuses the rename where a plain write works.
     if (code != EBUSY && code != EPERM) {
         file.drop();
         return os_error(code);
     }
-    auto text = content_of(file.fd_);
+    auto text = file.in_memory_ ? Result<std::string>(std::move(file.text_)) : content_of(file.fd_);
     file.drop();
     if (!text) return fail(text.error());
-    return rewrite_in_place(file.target_, *text);
+    if (auto written = rewrite_in_place(file.target_, *text); !written)
+        return fail(written.error());
+    file.written_.device = file.checked_.st_dev;
+    file.written_.inode = file.checked_.st_ino;
+    return Published::Done;
 }
 
 Result<void> flush_directories(std::span<const std::filesystem::path> directories) {

@@ -2,15 +2,19 @@
 // system's own description ("Permission denied"); callers add the context.
 //
 // A replacement goes in three steps, so that many files share their flushes:
-// prepare_replacement writes the new content into a file beside the target
-// (unnamed where the file system allows it) and starts its write-back;
-// flush_pending puts the contents of many pending files on disk at once;
-// publish renames each over its target. flush_directories then puts the
-// renames on disk. A file that cannot be replaced by a rename (other hard
-// links, a directory where no file may be created or none removed, a bind
-// mount, a sticky directory of another user) is rewritten in place by
-// prepare_replacement already (see in_place.hpp).
+// prepare_replacement writes the new content into an unnamed file beside the
+// target and starts its write-back; flush_pending waits for the contents of
+// many pending files at once; publish names each content and renames it over
+// its target, one file at a time, so at most one such name exists at any
+// moment. flush_directories then puts the renames on disk. A file that cannot
+// be replaced by a rename (other hard links, a directory where no file may be
+// created or none removed, a bind mount, a sticky directory of another user)
+// is rewritten in place (see in_place.hpp). Where the file system has no
+// unnamed files, the content is kept in memory and written under its name
+// by publish, flushed on its own.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <span>
@@ -18,9 +22,14 @@
 #include <string_view>
 
 #include "common/file_read.hpp"
+#include "common/file_stamp.hpp"
 #include "common/result.hpp"
 
 namespace qelm {
+
+// What publish did: put the content in place (or found it there already), or
+// found the target changed and wrote nothing.
+enum class Published { Done, Changed };
 
 // The new content of one file, written but not yet in its place.
 class PendingFile {
@@ -33,38 +42,43 @@ public:
     ~PendingFile();  // drops a content that was never published
 
     const std::filesystem::path& target() const { return target_; }
+    // The file and content the target holds once this is in place (the
+    // file's identity is known once it is).
+    const FileStamp& written() const { return written_; }
 
 private:
     friend Result<PendingFile> prepare_replacement(const std::filesystem::path&, std::string_view);
     friend Result<void> flush_pending(std::span<PendingFile>);
-    friend Result<void> publish(PendingFile&);
-    friend void plan_names(std::span<PendingFile>);
+    friend Result<Published> publish(PendingFile&);
     void drop();
 
     std::filesystem::path target_;  // the real file, links resolved
-    int fd_ = -1;                   // the new content; -1 once in place
-    std::string temp_name_;         // its name where it has one
-    std::string planned_name_;      // the name it is to be linked under
+    struct stat checked_ {};        // the target when its content was checked
+    int fd_ = -1;                   // the unnamed new content; -1 once in place
+    std::string text_;              // the new content, where no unnamed file exists
+    bool in_memory_ = false;        // text_ is the content still to write
+    FileStamp written_;
 };
 
 // Writes `text` as the next content of `path` (a symbolic link is followed,
 // and stays a link). The target keeps its permission bits, its owner where
 // allowed and its extended attributes (ACLs and labels among them). A file
 // the process may not write is refused ("Permission denied"), as a plain
-// write would be, even where its directory would allow a rename.
+// write would be, even where its directory would allow a rename; so is a
+// file with a copy of its old content left by an interrupted rewrite
+// (in_place.hpp).
 Result<PendingFile> prepare_replacement(const std::filesystem::path& path, std::string_view text);
 
-// Puts the contents of all `files` on disk: one flush per file system.
+// Waits until the contents of all `files` are on disk: their write-back was
+// started as each was prepared, so the waits overlap, and only these files
+// are flushed, not what other programs wrote.
 Result<void> flush_pending(std::span<PendingFile> files);
 
-// Chooses the names the unnamed contents of `files` are to be linked under
-// just before their renames, and lists them all at once (see
-// temporary_names.hpp): one message to the helper for a whole batch.
-void plan_names(std::span<PendingFile> files);
-
-// Renames the content over its target. Falls back to the in-place rewrite
-// where the rename is refused (EBUSY, EPERM).
-Result<void> publish(PendingFile& file);
+// Renames the content over its target, unless the target is no longer the
+// file (same device, inode, size and modification time) it was when its
+// content was checked (Changed: nothing written). Falls back to the in-place
+// rewrite where the rename is refused (EBUSY, EPERM).
+Result<Published> publish(PendingFile& file);
 
 // Flushes each directory once: the renames in it reach the disk.
 Result<void> flush_directories(std::span<const std::filesystem::path> directories);

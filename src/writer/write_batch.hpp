@@ -1,19 +1,24 @@
-// New file contents written together: one flush for all of them, then the
-// renames, then one flush per directory (see text_file.hpp).
+// New file contents written together: their write-back started as each is
+// prepared, one wait for all of them, then the renames one file at a time,
+// then one flush per directory (see text_file.hpp).
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "writer/text_file.hpp"
+#include "common/file_stamp.hpp"
 #include "common/result.hpp"
+#include "writer/read_record.hpp"
+#include "writer/text_file.hpp"
 
 namespace qelm {
 
 // Holds up to 256 prepared files (at most a quarter of the descriptors the
-// process may open) and puts them in place together.
+// process may open) and puts them in place together. It lives for one run of
+// the writer and keeps what that run wrote.
 class WriteBatch {
 public:
     WriteBatch();
@@ -22,29 +27,41 @@ public:
     // must be in place before the file is read again.
     bool holds(const std::filesystem::path& real) const;
 
-    // Clears the directory of the file at `real` of temporary files left by
-    // a run that was killed outright, once per directory and batch.
-    void sweep_directory_of(const std::filesystem::path& real);
+    // Removes the new names of the file at `real` (new_name.hpp) that a run
+    // killed outright left beside it. Each directory is listed once a run.
+    void sweep_leftovers_of(const std::filesystem::path& real);
 
-    // Takes a prepared file, its name as messages show it and the lines to
-    // print once it is in place; finishes the batch when it is full.
-    Result<void> add(PendingFile file, std::string shown, std::string updated);
+    // What this run has written so far (read_record.hpp).
+    const WrittenFiles& written() const { return written_; }
+
+    // Takes a prepared file, the stamp of the read its content came from, its
+    // name as messages show it and the lines to print once it is in place;
+    // finishes the batch when it is full.
+    Result<void> add(PendingFile file, const FileStamp& read, std::string shown,
+                     std::string updated);
 
     // Puts every held content on disk, renames each over its file, puts the
     // renames on disk, then prints the "Updated" lines. On a failure
-    // ("Failed to write {}: {}") the files renamed before it stay written
-    // and are reported; the rest are dropped.
+    // ("Failed to write {}: {}", or "{} changed since it was read; nothing
+    // written to it" for a file changed in the meantime) the files renamed
+    // before it stay written and are reported; the rest are dropped.
     Result<void> finish();
 
 private:
+    struct Held {
+        FileStamp read;
+        std::string shown;
+        std::string updated;
+    };
+
     Result<void> finish_files();
 
     std::size_t limit_;
     std::vector<PendingFile> files_;
+    std::vector<Held> held_;  // for each of files_
     std::set<std::filesystem::path> targets_;
-    std::set<std::filesystem::path> swept_;
-    std::vector<std::string> shown_;
-    std::vector<std::string> updated_;
+    std::map<std::filesystem::path, std::vector<std::string>> leftovers_;  // by directory
+    WrittenFiles written_;
 };
 
 }  // namespace qelm

@@ -11,6 +11,7 @@ import collections
 import os
 import pathlib
 import random
+import re
 import resource
 import shutil
 import signal
@@ -24,7 +25,8 @@ import pytest
 
 from conftest import clean_env, preload_env
 from test_bump import applied, config, outcome, shown
-from test_review_pty import SHOW_CURSOR, review  # noqa: F401
+from test_review_pty import PREVIEW_TITLE, SHOW_CURSOR, PtyRun, review  # noqa: F401
+from test_signals import HeldDisk, finish, slow_fsync, start as start_job  # noqa: F401
 
 RUNS = int(os.environ.get("QELM_FAULT_RUNS", "10"))
 NOBODY = 65534
@@ -37,23 +39,20 @@ def start(qelm, cwd, preexec_fn=None, env=None):
                             stderr=subprocess.DEVNULL, preexec_fn=preexec_fn)
 
 
+NEW_NAME = re.compile(r"^\.(.+)\.qelm-new-[a-z0-9]{12}$")
+
+
 def assert_listing(directory, expected):
-    """Asserts that `directory` holds just `expected`. A run killed outright
-    in the instant between naming a new file and renaming it leaves the name
-    to qelm's helper process, which removes it once it sees the run gone: the
-    listing is given a few seconds to settle. Returns " + helper" where a
-    name was still there at first."""
-    deadline = time.monotonic() + 5
-    first = True
-    while True:
-        extra = sorted(set(os.listdir(directory)) - set(expected))
-        if not extra or time.monotonic() > deadline:
-            break
-        first = False
-        time.sleep(0.01)
-    assert set(expected) <= set(os.listdir(directory))
-    assert extra == [], extra
-    return "" if first else " + helper"
+    """Asserts that `directory` holds just `expected`, apart from the new name
+    of one of those files that a run killed outright in the instant between
+    naming its new content and renaming it may leave (the next run that
+    writes that file removes it). Returns " + name left" where one was."""
+    present = set(os.listdir(directory))
+    assert set(expected) <= present
+    extra = sorted(present - set(expected))
+    left = [name for name in extra if (m := NEW_NAME.match(name)) and m.group(1) in expected]
+    assert extra == left, extra
+    return " + name left" if left else ""
 
 
 def kill_at_random_points(qelm, cwd, reset, check, seed, sig=signal.SIGKILL, env=None):
@@ -75,10 +74,10 @@ def kill_at_random_points(qelm, cwd, reset, check, seed, sig=signal.SIGKILL, env
         counts[check()] += 1
     print(f"\n{qelm.name}, {signal.Signals(sig).name}: {dict(counts)} in {RUNS} runs")
     if sig != signal.SIGKILL:  # the signal handler removes its names itself
-        assert not [kind for kind in counts if kind.endswith("helper")]
+        assert not [kind for kind in counts if kind.endswith("name left")]
     reset()
     assert start(qelm, cwd, env=env).wait(timeout=120) == 0
-    assert not check().endswith("helper")
+    assert not check().endswith("name left")  # removed by the run after
     return counts
 
 
@@ -87,9 +86,13 @@ def version_file(version, filler_lines):
 
 
 def many_files(project, count):
-    """A project of `count` files; returns its reset and check functions."""
+    """A project of `count` files, and files of the user's own with names
+    like the writer's; returns its reset and check functions."""
     names = [f"f{i:03d}.txt" for i in range(count)]
     project.write("qelm.toml", config(*names))
+    own = [".qelm-config", ".qelm-a1b2c3", ".f.txt.qelm-new-ab3xy9k2m4q1"]
+    for name in own:
+        project.write(name, "the user's own\n")
     old, new = version_file("1.0.0", 40), version_file("1.0.1", 40)
 
     def reset():
@@ -101,7 +104,7 @@ def many_files(project, count):
         assert set(contents) <= {old, new}  # no file half-written
         kind = "all new" if contents[new] == len(names) else (
             "all old" if contents[old] == len(names) else "some new")
-        return kind + assert_listing(project.path, names + ["qelm.toml"])
+        return kind + assert_listing(project.path, names + own + ["qelm.toml"])
 
     return reset, check
 
@@ -129,28 +132,31 @@ def no_unnamed_files(tmp_path_factory):
 
 def test_kill_between_naming_and_renaming(qelm, project, tmp_path_factory):
     # The rename of the named new content never returns: the kill lands
-    # while the name exists, where no handler runs, so only the helper can
-    # remove it. The kill goes to qelm's whole process group, as a shell's
-    # or a CI runner's would.
+    # while the name exists, where nothing of qelm's runs any more. The name
+    # stays, the file keeps its old content, and the next bump removes it.
     project.write("qelm.toml", config("f.txt"))
     project.write("f.txt", "v 1.0.0\n")
     proc = start(qelm, project.path, preexec_fn=os.setsid,
                  env=preload_env(build_shim(tmp_path_factory, "held_rename")))
     deadline = time.monotonic() + 20
-    while not [name for name in os.listdir(project.path) if name.startswith(".qelm-")]:
+    while not (left := [name for name in os.listdir(project.path) if NEW_NAME.match(name)]):
         assert proc.poll() is None and time.monotonic() < deadline
         time.sleep(0.01)
     os.killpg(proc.pid, signal.SIGKILL)
     proc.wait()
-    assert_listing(project.path, ["f.txt", "qelm.toml"])
+    assert sorted(os.listdir(project.path)) == sorted(left + ["f.txt", "qelm.toml"])
     assert project.read("f.txt") == "v 1.0.0\n"
+    assert start(qelm, project.path).wait(timeout=60) == 0
+    assert sorted(os.listdir(project.path)) == ["f.txt", "qelm.toml"]
+    assert project.read("f.txt") == "v 1.0.1\n"
 
 
 @pytest.mark.parametrize("sig", [signal.SIGKILL, signal.SIGTERM, signal.SIGHUP],
                          ids=["kill", "term", "hup"])
 def test_ending_signal_without_unnamed_files(qelm, project, no_unnamed_files, sig):
-    # Every new content is named from the start (up to 100 at once here);
-    # the signal handler, or for SIGKILL the helper, removes them all.
+    # Each new content is written under its name just before its rename, one
+    # file at a time: the signal handler removes that name; SIGKILL may leave
+    # it, and the next run removes it.
     reset, check = many_files(project, 100)
     kill_at_random_points(qelm, project.path, reset, check, seed=4, sig=sig,
                           env=preload_env(no_unnamed_files))
@@ -264,12 +270,7 @@ DROP_AND_RUN = (
 
 
 def as_nobody(qelm, *args, cwd):
-    if qelm.name == "native":
-        argv = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
-                *qelm.argv]
-    else:
-        argv = [sys.executable, "-c", DROP_AND_RUN]
-    return subprocess.run(argv + list(args), cwd=cwd, env=clean_env(),
+    return subprocess.run(nobody_argv(qelm) + list(args), cwd=cwd, env=clean_env(),
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
 
 
@@ -325,7 +326,74 @@ def test_permissions_of_another_user(qelm, shared_dir, dir_mode, file_mode, stat
     assert (st.st_uid, stat.S_IMODE(st.st_mode)) == (0, file_mode)
     assert sorted(os.listdir(shared_dir)) == sorted([name, "qelm.toml"])
     # The copy of the old content (in /var/tmp for the read-only directory) is gone.
-    assert [entry for entry in os.listdir("/var/tmp") if entry.endswith(name)] == []
+    assert not os.path.exists(f"/var/tmp/qelm-backup-{st.st_dev}-{st.st_ino}")
+
+
+def nobody_argv(qelm):
+    if qelm.name == "native":
+        return ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", *qelm.argv]
+    return [sys.executable, "-c", DROP_AND_RUN]
+
+
+@needs_root
+def test_kill_with_the_copy_in_the_temporary_directory(qelm, shared_dir):
+    # The directory takes no new file from its user, so the old content is
+    # kept in /var/tmp while the file is rewritten in place. A kill leaves
+    # either no copy or a whole one, and a whole one refuses the next bump.
+    name = f"v-{os.path.basename(os.path.dirname(shared_dir))}.txt"
+    path = set_up(shared_dir, 0o555, 0o666, name)
+    old = version_file("1.0.0", 100000)
+    new = old.replace("1.0.0", "1.0.1")
+    st = os.stat(path)
+    spare = f"/var/tmp/qelm-backup-{st.st_dev}-{st.st_ino}"
+    argv = nobody_argv(qelm) + ["bump", "--yes"]
+
+    def run(**kwargs):
+        return subprocess.Popen(argv, cwd=shared_dir, env=clean_env(), stdin=subprocess.DEVNULL,
+                                **kwargs)
+
+    def reset():
+        with open(path, "w") as f:
+            f.write(old)
+        if os.path.exists(spare):
+            os.unlink(spare)
+
+    reset()
+    began = time.monotonic()
+    assert run().wait(timeout=120) == 0
+    duration = time.monotonic() - began
+    chance = random.Random(5)
+    counts = collections.Counter()
+    try:
+        for _ in range(RUNS):
+            reset()
+            proc = run(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(chance.uniform(0, duration))
+            proc.kill()
+            proc.wait(timeout=120)
+            assert sorted(os.listdir(shared_dir)) == sorted([name, "qelm.toml"])
+            with open(path) as f:
+                text = f.read()
+            kind = "new" if text == new else "old" if text == old else "mixed"
+            if not os.path.exists(spare):
+                assert kind != "mixed"
+                counts[kind] += 1
+                continue
+            with open(spare) as f:
+                assert f.read() == old  # named only once whole
+            assert os.stat(spare).st_mode & 0o777 == 0o600
+            counts[kind + " with the copy"] += 1
+            if kind == "new":
+                continue  # killed just before removing the copy: no old version to find
+            again = run(stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            out, err = again.communicate(timeout=120)
+            assert again.returncode == 1
+            assert f"{spare} holds the content {name} had before an interrupted write".encode() in err
+            with open(path) as f:
+                assert f.read() == text  # refused: nothing written
+    finally:
+        reset()
+    print(f"\n{qelm.name}, copy in /var/tmp: {dict(counts)} in {RUNS} runs")
 
 
 @needs_root
@@ -370,7 +438,8 @@ def test_append_only(qelm, project, target, status, error):
     assert outcome(result) == expected
     assert project.read("f.txt") == ("v 1.0.0\n" if error else "v 1.0.1\n")
     assert sorted(os.listdir(project.path)) == ["f.txt", "qelm.toml"]
-    assert [entry for entry in os.listdir("/var/tmp") if entry.endswith("-f.txt")] == []
+    st = os.stat(project / "f.txt")
+    assert not os.path.exists(f"/var/tmp/qelm-backup-{st.st_dev}-{st.st_ino}")
 
 
 def test_file_edited_during_the_review(review, project):
@@ -384,3 +453,85 @@ def test_file_edited_during_the_review(review, project):
     assert project.read("a.txt") == "a 1.0.1\nx\nc 1.0.1\n"
     assert project.read("b.txt") == "name = demo\ny\nb 1.0.0\n"
     assert sorted(os.listdir(project.path)) == [".git", "a.txt", "b.txt", "qelm.toml"]
+
+
+def review_of(qelm, project, *files):
+    """The review screen of a bump of `files` (each holding "v 1.0.0"), up."""
+    project.write("qelm.toml", config(*files, git=""))
+    project.git("init", "-q", "-b", "main")
+    run = PtyRun(qelm.argv + ["bump"], project.path)
+    run.screen(lambda rows: any(PREVIEW_TITLE.decode() in row for row in rows))
+    return run
+
+
+def swap_file_for_link(project):
+    # The very text that was read, in another file the path now leads to.
+    project.write("other.txt", "v 1.0.0\n")
+    os.symlink("../other.txt", project / "d/b.txt.new")
+    os.replace(project / "d/b.txt.new", project / "d/b.txt")
+    return "other.txt"
+
+
+def swap_directory_for_link(project):
+    project.write("other/b.txt", "v 1.0.0\n")
+    os.rename(project / "d", project / "d.old")
+    os.symlink("other", project / "d")
+    return "other/b.txt"
+
+
+@pytest.mark.parametrize("swap", [swap_file_for_link, swap_directory_for_link],
+                         ids=["file", "directory"])
+def test_path_swapped_for_a_link_during_the_review(qelm, project, swap):
+    project.write("a.txt", "v 1.0.0\n")
+    project.write("d/b.txt", "v 1.0.0\n")
+    run = review_of(qelm, project, "a.txt", "d/b.txt")
+    other = swap(project)
+    run.send("\r")
+    try:
+        assert run.finish() == 1
+        assert run.tail() == SHOW_CURSOR + applied(("a.txt", 1), count=2) + (
+            f"Error: {shown('d/b.txt')} changed since it was read; nothing written to it\n"
+            .encode())
+    finally:
+        run.close()
+    assert project.read(other) == "v 1.0.0\n"
+    assert project.read("a.txt") == "v 1.0.1\n"
+
+
+def test_file_behind_a_link_edited_during_the_review(qelm, project):
+    # The listed name is a link; the file it leads to is edited in place
+    # (the same file, another text) while the screen is up.
+    project.write("real/b.txt", "v 1.0.0\n")
+    os.symlink("real/b.txt", project / "b.txt")
+    run = review_of(qelm, project, "b.txt")
+    with open(project / "real/b.txt", "r+") as f:
+        f.write("w 1.0.0\nv 1.0.0\n")
+    run.send("\r")
+    try:
+        assert run.finish() == 1
+        assert run.tail() == SHOW_CURSOR + applied(count=1) + (
+            f"Error: {shown('b.txt')} changed since it was read; nothing written to it\n"
+            .encode())
+    finally:
+        run.close()
+    assert project.read("real/b.txt") == "w 1.0.0\nv 1.0.0\n"
+
+
+def test_file_saved_while_the_new_contents_are_flushed(qelm, project, tmp_path_factory,
+                                                       slow_fsync, start_job):
+    # Every file was read and checked; the flush of the new contents is held
+    # while an editor saves f.txt. Its rename must not overwrite that save.
+    project.write("qelm.toml", config("a.txt", "f.txt"))
+    project.write("a.txt", "v 1.0.0\n")
+    project.write("f.txt", "v 1.0.0\n")
+    disk = HeldDisk(slow_fsync, tmp_path_factory.mktemp("disk"))
+    proc = start_job(qelm, "bump", "--yes", cwd=project.path, env=disk.env)
+    disk.wait_for_flush(proc)
+    project.write("f.txt.new", "v 1.0.0\nsaved\n")
+    os.replace(project / "f.txt.new", project / "f.txt")
+    disk.open()
+    assert finish(proc) == (1, applied(("a.txt", 1), count=2), (
+        f"Error: {shown('f.txt')} changed since it was read; nothing written to it\n").encode())
+    assert project.read("f.txt") == "v 1.0.0\nsaved\n"
+    assert project.read("a.txt") == "v 1.0.1\n"
+    assert sorted(os.listdir(project.path)) == ["a.txt", "f.txt", "qelm.toml"]

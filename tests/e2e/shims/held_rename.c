@@ -1,5 +1,5 @@
 /* Preloaded by the fault tests: rename() of a writer's temporary name
-   (".qelm-" and six letters or digits) never returns, so a test can kill
+   (one holding ".qelm-new-") never returns, so a test can kill
    qelm in the instant between naming a new file and renaming it. */
 #define _GNU_SOURCE
 #include <string.h>
@@ -9,7 +9,7 @@ int rename(const char* from, const char* to) {
     (void)to;
     const char* name = strrchr(from, '/');
     name = name ? name + 1 : from;
-    if (strncmp(name, ".qelm-", 6) == 0)
+    if (strstr(name, ".qelm-new-") != NULL)
         for (;;) {
             struct timespec pause = {1, 0};
             nanosleep(&pause, NULL);

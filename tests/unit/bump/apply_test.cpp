@@ -26,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using support::capture_output;
 using support::Project;
+using support::entries;
 using support::read_file;
 using support::write_file;
 
@@ -54,12 +55,6 @@ void make_read_only(const fs::path& dir) {
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                              fs::perms::group_exec | fs::perms::others_read |
                              fs::perms::others_exec);
-}
-
-std::set<std::string> entries(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
-    return names;
 }
 
 TEST(ApplyChange, RewriteRule) {
@@ -345,14 +340,7 @@ TEST(AtomicWrite, FailedWriteLeavesTheFile) {
     std::string original = "v 1.2.3\n" + std::string(4096, 'x') + "\n";
     write_file(project / "f.txt", original);
     // A file size limit makes the write of the new text fail part way.
-    auto limit_size = [] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {
-            1024, 1024
-        };
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    };
-    std::string outcome = support::in_child(limit_size, [&] {
+    std::string outcome = support::in_child(support::limit_file_size, [&] {
         return run([&] { return apply_change(change_of(project / "f.txt", 0, "v 1.2.4")); });
     });
     EXPECT_EQ(outcome, "Failed to write \x1b[1;35mf.txt\x1b[0m: File too large");

@@ -17,7 +17,6 @@
 #include "bump/apply.hpp"
 #include "bump/collect.hpp"
 #include "bump/display_path.hpp"
-#include "writer/read_record.hpp"
 #include "writer/temporary_names.hpp"
 #include "support/files.hpp"
 #include "support/process.hpp"
@@ -27,15 +26,24 @@ namespace {
 
 namespace fs = std::filesystem;
 using support::Project;
+using support::entries;
 using support::read_file;
 using support::write_file;
 
-Change change_of(const fs::path& file, std::size_t index, std::string new_line) {
+Change change_of(const fs::path& file, std::size_t index, std::string new_line,
+                 FileStamp read = {}) {
     ChangeContent change;
     change.file = file;
     change.line_index = index;
     change.new_line = std::move(new_line);
-    return change;
+    return Change(change, read);
+}
+
+// The stamp of reading `file` now, as the collection takes it.
+FileStamp read_now(const fs::path& file) {
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    return stamp_of(st, read_file(file));
 }
 
 // What applying `changes` printed, with its error text (or "ok") after it.
@@ -46,12 +54,6 @@ std::string apply(const std::vector<Change>& changes) {
                               outcome = result ? "ok" : result.error();
                           }).out;
     return printed + outcome;
-}
-
-std::set<std::string> entries(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
-    return names;
 }
 
 // A file as read by the collection, then changed by `edit` before writing.
@@ -74,15 +76,14 @@ const Edit edits[] = {
 TEST(ChangedFile, NothingIsWrittenToIt) {
     for (const Edit& edit : edits) {
         Project project;
-        forget_reads();
         write_file(project / "a.txt", "v 1.2.3\n");
         write_file(project / "f.txt", "v 1.2.3\nx\n");
-        record_read(project / "a.txt", "v 1.2.3\n");
-        record_read(project / "f.txt", "v 1.2.3\nx\n");
+        FileStamp a = read_now(project / "a.txt");
+        FileStamp f = read_now(project / "f.txt");
         edit.edit(project / "f.txt");
         std::string edited = read_file(project / "f.txt");
-        EXPECT_EQ(apply({change_of(project / "a.txt", 0, "v 1.2.4"),
-                         change_of(project / "f.txt", 0, "v 1.2.4")}),
+        EXPECT_EQ(apply({change_of(project / "a.txt", 0, "v 1.2.4", a),
+                         change_of(project / "f.txt", 0, "v 1.2.4", f)}),
                   "  Updated \x1b[1;35ma.txt\x1b[0m:1\n"
                   "\x1b[1;35mf.txt\x1b[0m changed since it was read; nothing written to it")
             << edit.name;
@@ -90,26 +91,53 @@ TEST(ChangedFile, NothingIsWrittenToIt) {
         EXPECT_EQ(read_file(project / "f.txt"), edited) << edit.name;
         EXPECT_EQ(entries(project.root()), (std::set<std::string>{".git", "a.txt", "f.txt"}));
     }
-    forget_reads();
+}
+
+// During the review the path comes to lead to another file holding the
+// very text that was read: that file is not written either.
+TEST(ChangedFile, APathThatNowLeadsElsewhereIsNotWritten) {
+    using Swap = void (*)(const Project&);
+    const std::pair<const char*, Swap> swaps[] = {
+        {"file swapped for a link",
+         [](const Project& p) {
+             write_file(p / "other.txt", "v 1.2.3\n");
+             fs::create_symlink("../other.txt", p / "d/f.txt.new");
+             fs::rename(p / "d/f.txt.new", p / "d/f.txt");
+         }},
+        {"directory swapped for a link",
+         [](const Project& p) {
+             write_file(p / "other/f.txt", "v 1.2.3\n");
+             fs::rename(p / "d", p / "d.old");
+             fs::create_directory_symlink("other", p / "d");
+         }},
+    };
+    for (const auto& [what, swap] : swaps) {
+        Project project;
+        write_file(project / "d/f.txt", "v 1.2.3\n");
+        FileStamp read = read_now(project / "d/f.txt");
+        swap(project);
+        EXPECT_EQ(apply({change_of(project / "d/f.txt", 0, "v 1.2.4", read)}),
+                  "\x1b[1;34md/\x1b[35mf.txt\x1b[0m changed since it was read; nothing written to it")
+            << what;
+        EXPECT_EQ(read_file(project / "d/f.txt"), "v 1.2.3\n") << what;
+    }
 }
 
 TEST(ChangedFile, ThisRunsOwnWritesDoNotCount) {
     Project project;
-    forget_reads();
     write_file(project / "a.txt", "v 1.2.3\nv 1.2.3\n");
     write_file(project / "b.txt", "v 1.2.3\n");
     fs::create_hard_link(project / "b.txt", project / "twin.txt");
     fs::create_symlink("a.txt", project / "link.txt");
-    for (const char* name : {"a.txt", "link.txt"})
-        record_read(project / name, "v 1.2.3\nv 1.2.3\n");
-    for (const char* name : {"b.txt", "twin.txt"}) record_read(project / name, "v 1.2.3\n");
+    FileStamp a = read_now(project / "a.txt");
+    FileStamp b = read_now(project / "b.txt");
     // a.txt comes back after other files, under its own name and a link's;
     // the hard-linked file under both of its names.
-    EXPECT_EQ(apply({change_of(project / "a.txt", 0, "v 1.2.4"),
-                     change_of(project / "b.txt", 0, "v 1.2.4"),
-                     change_of(project / "a.txt", 1, "v 1.2.4"),
-                     change_of(project / "twin.txt", 0, "v 1.2.5"),
-                     change_of(project / "link.txt", 0, "v 1.2.6")}),
+    EXPECT_EQ(apply({change_of(project / "a.txt", 0, "v 1.2.4", a),
+                     change_of(project / "b.txt", 0, "v 1.2.4", b),
+                     change_of(project / "a.txt", 1, "v 1.2.4", a),
+                     change_of(project / "twin.txt", 0, "v 1.2.5", read_now(project / "twin.txt")),
+                     change_of(project / "link.txt", 0, "v 1.2.6", read_now(project / "link.txt"))}),
               "  Updated \x1b[1;35ma.txt\x1b[0m:1\n"
               "  Updated \x1b[1;35mb.txt\x1b[0m:1\n"
               "  Updated \x1b[1;35ma.txt\x1b[0m:2\n"
@@ -118,7 +146,6 @@ TEST(ChangedFile, ThisRunsOwnWritesDoNotCount) {
               "ok");
     EXPECT_EQ(read_file(project / "a.txt"), "v 1.2.6\nv 1.2.4\n");
     EXPECT_EQ(read_file(project / "b.txt"), "v 1.2.5\n");
-    forget_reads();
 }
 
 // "d{i % 3}/f{i}"
@@ -153,16 +180,6 @@ TEST(ManyFiles, AllWrittenInOrderAndNothingLeft) {
     for (const char* dir : {"d0", "d1", "d2"}) EXPECT_EQ(entries(project / dir).size(), 200u);
 }
 
-// A file size limit below the new size: the in-place rewrite of a file with
-// two names fails before any byte changes.
-void limit_size() {
-    ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {
-        1024, 1024
-    };
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-}
-
 TEST(InPlace, HardLinkedFileKeepsBothNamesAndNoBackup) {
     Project project;
     write_file(project / "f.txt", "v 1.2.3\nlong line\nend\n");
@@ -180,20 +197,13 @@ TEST(InPlace, FailuresLeaveTheOldContent) {
     std::string original = "v 1.2.3\n" + std::string(1000, 'x') + "\n";
     write_file(project / "f.txt", original);
     fs::create_hard_link(project / "f.txt", project / "twin.txt");
-    std::string outcome = support::in_child(limit_size, [&] {
+    std::string outcome = support::in_child(support::limit_file_size, [&] {
         return apply({change_of(project / "f.txt", 0, "v 1.2.4" + std::string(200, ' '))});
     });
     EXPECT_EQ(outcome, "Failed to write \x1b[1;35mf.txt\x1b[0m: File too large");
     EXPECT_EQ(read_file(project / "twin.txt"), original);
     EXPECT_EQ(entries(project.root()), (std::set<std::string>{".git", "f.txt", "twin.txt"}));
 
-    // A copy left by an interrupted rewrite is never overwritten.
-    write_file(project / "f.txt.qelm-backup", "older");
-    EXPECT_EQ(apply({change_of(project / "f.txt", 0, "v 1.2.4")}),
-              "Failed to write \x1b[1;35mf.txt\x1b[0m: f.txt.qelm-backup is left from an "
-              "interrupted write; compare it with the file and remove it");
-    EXPECT_EQ(read_file(project / "f.txt"), original);
-    EXPECT_EQ(read_file(project / "f.txt.qelm-backup"), "older");
 }
 
 TEST(Permissions, ReadOnlyFileIsRefusedInAWritableDirectory) {
@@ -307,72 +317,29 @@ TEST(TemporaryNames, AHostsOwnHandlerIsKept) {
 namespace qelm {
 namespace {
 
-// Runs `body` in a child that then kills itself outright, and waits for it.
-template <class Body>
-void killed_child(Body body) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        body();
-        ::raise(SIGKILL);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-}
-
-// Waits up to five seconds for `path` to go.
-bool removed_soon(const fs::path& path) {
-    for (int i = 0; i < 500 && fs::exists(path); ++i) ::usleep(10000);
-    return !fs::exists(path);
-}
-
-TEST(TemporaryNames, TheHelperRemovesWhatAKilledRunHadPending) {
+// Names a run killed outright may leave beside f.txt go before it is
+// written; every other name stays, the user's own files among them.
+TEST(TemporaryNames, OnlyLeftoversOfTheFilesWrittenGo) {
     Project project;
-    std::vector<std::string> batch{project / ".qelm-first1", project / ".qelm-secnd2"};
-    fs::path unlisted = project / ".qelm-other1";
-    killed_child([&] {
-        TemporaryCleanup cleanup;
-        add_temporary_names(batch);
-        write_file(batch[0], "new a");
-        fs::rename(batch[0], project / "a.txt");
-        remove_temporary_name(batch[0]);
-        write_file(batch[1], "new b");  // named, not yet renamed: the kill lands here
-        write_file(unlisted, "not ours");
-    });
-    EXPECT_TRUE(removed_soon(batch[1]));
-    EXPECT_EQ(entries(project.root()), (std::set<std::string>{".git", ".qelm-other1", "a.txt"}));
-}
-
-TEST(TemporaryNames, TheHelperEndsWithTheWrite) {
-    Project project;
-    fs::path name = project / ".qelm-done01";
-    {
-        TemporaryCleanup cleanup;
-        add_temporary_name(name);
-        write_file(name, "new");
-        remove_temporary_name(name);
-    }
-    // Waited for: no child is left to the host, and nothing was removed.
-    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD);
-    EXPECT_TRUE(fs::exists(name));
-}
-
-TEST(TemporaryNames, LeftoversOfAKilledRunGoBeforeWriting) {
-    Project project;
-    for (const char* name :
-         {".qelm-Ab3xY9", ".qelm-abc12", ".qelm-abc1234", ".qelm-ab_123", "qelm-abcdef"})
-        write_file(project / "d" / name, "left");
-    fs::create_directory(project / "d/.qelm-dddddd");
-    fs::create_symlink("f.txt", project / "d/.qelm-zzzzzz");
+    const std::vector<std::string> leftovers{".f.txt.qelm-new-ab3xy9k2m4q1", ".f.txt.qelm-new-000000000000"};
+    const std::vector<std::string> kept{
+        ".qelm-config", ".qelm-ignore", ".qelm-a1b2c3",        // a user's own
+        ".g.txt.qelm-new-ab3xy9k2m4q1",                        // of a file not written
+        ".f.txt.qelm-new-AB3XY9K2M4Q1", ".f.txt.qelm-new-ab3xy9k2m4q",  // not the shape
+        ".f.txt.qelm-new-ab3xy9k2m4q1x", "f.txt.qelm-new-ab3xy9k2m4q1"};
+    for (const std::string& name : leftovers) write_file(project / "d" / name, "left");
+    for (const std::string& name : kept) write_file(project / "d" / name, "mine");
+    fs::create_directory(project / "d/.f.txt.qelm-new-dddddddddddd");
+    fs::create_symlink("g.txt", project / "d/.f.txt.qelm-new-zzzzzzzzzzzz");
     write_file(project / "d/f.txt", "v 1.2.3\n");
-    write_file(project / "other/.qelm-Ab3xY9", "not written to");
+    write_file(project / "d/g.txt", "v 1.2.3\n");
+    write_file(project / "other/.f.txt.qelm-new-ab3xy9k2m4q1", "not written to");
     EXPECT_EQ(apply({change_of(project / "d/f.txt", 0, "v 1.2.4")}),
               "  Updated \x1b[1;34md/\x1b[35mf.txt\x1b[0m:1\nok");
-    EXPECT_EQ(entries(project / "d"),
-              (std::set<std::string>{".qelm-abc12", ".qelm-abc1234", ".qelm-ab_123", "qelm-abcdef",
-                                     ".qelm-dddddd", ".qelm-zzzzzz", "f.txt"}));
-    EXPECT_EQ(entries(project / "other"), std::set<std::string>{".qelm-Ab3xY9"});
+    std::set<std::string> expected(kept.begin(), kept.end());
+    expected.insert({".f.txt.qelm-new-dddddddddddd", ".f.txt.qelm-new-zzzzzzzzzzzz", "f.txt", "g.txt"});
+    EXPECT_EQ(entries(project / "d"), expected);
+    EXPECT_EQ(entries(project / "other"), std::set<std::string>{".f.txt.qelm-new-ab3xy9k2m4q1"});
 }
 
 }  // namespace

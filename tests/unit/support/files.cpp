@@ -74,4 +74,10 @@ void write_script(const fs::path& path, const std::string& body) {
                               fs::perms::others_read | fs::perms::others_exec);
 }
 
+std::set<std::string> entries(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+    return names;
+}
+
 }  // namespace qelm::support

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -69,5 +70,7 @@ std::string read_file(const fs::path& path);
 void write_file(const fs::path& path, std::string_view bytes);
 // An executable /bin/sh script with `body` after the "#!/bin/sh" line.
 void write_script(const fs::path& path, const std::string& body);
+// The names in `dir`, without "." and "..".
+std::set<std::string> entries(const fs::path& dir);
 
 }  // namespace qelm::support

@@ -1,6 +1,8 @@
 #include "support/process.hpp"
 
 #include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,6 +106,14 @@ std::string in_child(const std::function<void()>& prepare,
 void drop_root() {
     if (::geteuid() != 0) return;
     if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+}
+
+void limit_file_size() {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {
+        1024, 1024
+    };
+    ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 std::string sh(const std::string& command) {

@@ -55,6 +55,10 @@ std::string in_child(const std::function<void()>& prepare, const std::function<s
 // For a forked child: gives up root, so that file permissions apply to it.
 void drop_root();
 
+// For a forked child: no file may grow beyond 1 KiB, and a write past that
+// fails with "File too large" (SIGXFSZ ignored).
+void limit_file_size();
+
 // Runs `command` with /bin/sh and returns its standard output; a failing
 // command throws, which fails the test with the command and its status.
 std::string sh(const std::string& command);

@@ -1,0 +1,106 @@
+// The in-place rewrite: neither size nor bytes change before the old content
+// is kept whole under a name the next run finds, and any such copy left by
+// an interrupted rewrite refuses its file.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+
+#include "support/files.hpp"
+#include "support/process.hpp"
+#include "writer/in_place.hpp"
+#include "writer/text_file.hpp"
+
+namespace qelm {
+namespace {
+
+namespace fs = std::filesystem;
+using support::entries;
+using support::read_file;
+using support::write_file;
+
+// No descriptor is left once the file to rewrite is open: the copy of its
+// old content cannot be made.
+void one_descriptor_left() {
+    int lowest = ::dup(0);
+    ::close(lowest);
+    struct rlimit limit {
+        static_cast<rlim_t>(lowest) + 1, static_cast<rlim_t>(lowest) + 1
+    };
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+TEST(InPlace, NothingChangesBeforeTheOldContentIsKept) {
+    support::TempDir dir;
+    fs::path file = dir.write("f.txt", "v 1.2.3\nend\n");
+    fs::create_hard_link(file, dir / "twin.txt");
+    std::string outcome = support::in_child(one_descriptor_left, [&] {
+        auto done = rewrite_in_place(file, "v 1.2.4 and a longer line\nend\n");
+        return done ? std::string("ok") : done.error();
+    });
+    EXPECT_EQ(outcome, "Too many open files");
+    EXPECT_EQ(read_file(file), "v 1.2.3\nend\n");  // no byte added, not even a NUL
+    EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"f.txt", "twin.txt"}));
+}
+
+TEST(InPlace, TheSizeLimitFailsFirst) {
+    support::TempDir dir;
+    std::string old = std::string(600, 'x') + "\n";
+    fs::path file = dir.write("f.txt", old);
+    fs::create_hard_link(file, dir / "twin.txt");
+    std::string outcome = support::in_child(support::limit_file_size, [&] {
+        auto done = rewrite_in_place(file, std::string(2000, 'y'));
+        return done ? std::string("ok") : done.error();
+    });
+    EXPECT_EQ(outcome, "File too large");
+    EXPECT_EQ(read_file(file), old);
+    EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"f.txt", "twin.txt"}));
+}
+
+// A copy left by an interrupted rewrite refuses its file on every path (one
+// link or several), and says how to put it back or discard it.
+TEST(InPlace, ALeftoverCopyRefusesItsFile) {
+    for (int links : {1, 2}) {
+        for (const char* where : {"beside", "/var/tmp", "/tmp"}) {
+            support::TempDir dir;
+            fs::path file = dir.write("f.txt", "v 1.2.3\n");
+            if (links == 2) fs::create_hard_link(file, dir / "twin.txt");
+            struct stat st {};
+            ASSERT_EQ(::stat(file.c_str(), &st), 0);
+            fs::path copy = std::string(where) == "beside"
+                                ? backup_path(file)
+                                : spare_backup_path(where, st.st_dev, st.st_ino);
+            write_file(copy, "v 1.2.2\n");
+            auto pending = prepare_replacement(file, "v 1.2.4\n");
+            fs::remove(copy);
+            ASSERT_FALSE(pending) << where;
+            EXPECT_EQ(pending.error(), copy.string() +
+                                           " holds the content f.txt had before an interrupted "
+                                           "write; to put it back: mv " +
+                                           copy.string() + " " + file.string() +
+                                           "; to keep f.txt as it is: rm " + copy.string())
+                << where << links;
+            EXPECT_EQ(read_file(file), "v 1.2.3\n") << where << links;
+        }
+    }
+}
+
+TEST(InPlace, AnotherUsersFileInTheTemporaryDirectoryIsNoCopy) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a second user: run as root";
+    support::TempDir dir;
+    fs::path file = dir.write("f.txt", "v 1.2.3\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    fs::path planted = spare_backup_path("/var/tmp", st.st_dev, st.st_ino);
+    write_file(planted, "someone else's text\n");
+    ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+    auto clear = check_no_leftover_copy(file, st);
+    fs::remove(planted);
+    EXPECT_TRUE(clear);
+}
+
+}  // namespace
+}  // namespace qelm
