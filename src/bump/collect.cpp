@@ -174,7 +174,9 @@ Result<void> collect_searched(std::size_t context, const std::string& search, st
     std::vector<SearchLine> lines;
     if (pattern && !versions.old_text.empty())
         lines = find_search_lines(text, *pattern, versions.old_text, versions.new_text);
-    if (lines.empty()) return fail(not_found(versions.old_text, path));
+    // The file may hold the version elsewhere: the message names the anchor.
+    if (lines.empty())
+        return fail(not_found(versions.old_text, path) + " with search '" + search + "'");
 
     std::vector<LineMatch> matches;
     std::vector<std::string> given;

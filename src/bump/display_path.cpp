@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/colour.hpp"
 #include "common/path_below.hpp"
 #include "common/terminal_text.hpp"
 #include "config/discovery.hpp"
@@ -15,6 +16,7 @@ std::string display_path(const std::filesystem::path& path) {
     // Nothing in a file name may steer the terminal, nor pass for these colours.
     std::string parent = terminal_text(shown.parent_path().native());
     std::string name = terminal_text(shown.filename().native());
+    if (!colour_wanted()) return parent.empty() ? name : parent + "/" + name;
     if (parent.empty()) return "\x1b[1;35m" + name + "\x1b[0m";
     return "\x1b[1;34m" + parent + "/\x1b[35m" + name + "\x1b[0m";
 }

@@ -1,5 +1,7 @@
 #include "bump_command/run_bump.hpp"
 
+#include <unistd.h>
+
 #include <set>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "config/discovery.hpp"
 #include "git/actions.hpp"
 #include "git/hooks.hpp"
+#include "git/preflight.hpp"
 #include "git/quote.hpp"
 #include "tui/review.hpp"
 
@@ -25,6 +28,15 @@ std::vector<std::filesystem::path> changed_files(const std::vector<Change>& chan
     for (const Change& change : changes)
         if (change.selected) files.insert(change.file());
     return {files.begin(), files.end()};
+}
+
+// Everything that can fail before writing fails here, before the review:
+// the hooks and git steps the bump would run once the files are written.
+Result<GitWorkflow> checked_workflow(const GitConfig& git, const std::string& current,
+                                     const std::string& next, bool force,
+                                     const std::vector<Change>& changes) {
+    if (changes.empty()) return GitWorkflow{};  // ends with "No changes to apply."
+    return prepare_git_workflow(git, current, next, force, changed_files(changes));
 }
 
 std::size_t count_selected(const std::vector<Change>& changes) {
@@ -44,6 +56,10 @@ Result<Proceed> choose_changes(std::vector<Change>& changes, bool yes) {
         return Proceed::stop;
     }
     if (!yes) {
+        if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
+            return fail(
+                "The review screen needs a terminal: use --yes to apply every change without "
+                "it, or --dry-run to see them");
         auto review = review_changes(changes);
         if (!review) return fail("TUI error: " + review.error());
         if (*review == Review::cancelled) {
@@ -98,40 +114,68 @@ std::unexpected<std::string> stopped(Progress progress) {
         "Interrupted after writing every file: no step was started after those shown above");
 }
 
-// The steps in order; `progress` follows them. After Ctrl+C each safe point
-// fails, and run_bump says how far it got.
-Result<void> bump_steps(const Config& config, std::string_view target, bool force, bool yes,
-                        Progress& progress) {
-    if (!config.current_version) return fail("No current_version found in config");
-    const std::string& current = *config.current_version;
-    if (auto checked = check_version_text("target", target); !checked) return checked;
+// What the bump would do, known before anything is written.
+struct Plan {
+    std::string next;
+    std::filesystem::path root;
+    std::vector<Change> changes;
+    GitWorkflow workflow;
+};
+
+// The new version, the changes and the checked git workflow; nothing written.
+Result<Plan> plan_bump(const Config& config, const std::string& current, std::string_view target,
+                       bool force) {
+    if (auto checked = check_version_text("target", target); !checked) return fail(checked.error());
     auto next = bump_version(current, target);
     if (!next) return fail(next.error());
-    if (auto checked = check_version_text("new version", *next); !checked) return checked;
+    if (auto checked = check_version_text("new version", *next); !checked)
+        return fail(checked.error());
     auto root = find_project_root();
     if (!root) return fail("Could not find project root");
     auto changes = collect_changes(config, *root, current, *next);
     if (!changes) return fail(changes.error());
     if (interrupted()) return fail("Interrupted");
+    auto workflow = checked_workflow(config.git, current, *next, force, *changes);
+    if (!workflow) return fail(workflow.error());
+    return Plan{std::move(*next), std::move(*root), std::move(*changes), std::move(*workflow)};
+}
 
-    auto proceed = choose_changes(*changes, yes);
+// The steps in order; `progress` follows them. After Ctrl+C each safe point
+// fails, and run_bump says how far it got.
+Result<void> bump_steps(const Config& config, std::string_view target, bool force, bool yes,
+                        std::optional<ReportFormat> dry_run, Progress& progress) {
+    if (!config.current_version) return fail("No current_version found in config");
+    const std::string& current = *config.current_version;
+    auto plan = plan_bump(config, current, target, force);
+    if (!plan) return fail(plan.error());
+    const std::string& next = plan->next;
+    std::vector<Change>& changes = plan->changes;
+    if (dry_run) {
+        DryRun run{current, next, plan->root, &changes, plan->workflow.hook_runner,
+                   plan->workflow.steps};
+        out(*dry_run == ReportFormat::json ? dry_run_json(run) : dry_run_text(run));
+        return {};
+    }
+
+    auto proceed = choose_changes(changes, yes);
     if (!proceed) return fail(proceed.error());
     if (interrupted()) return fail("Interrupted");
     if (*proceed == Proceed::stop) return {};
 
-    out("Applying " + std::to_string(count_selected(*changes)) + " change(s)...\n");
+    out("Applying " + std::to_string(count_selected(changes)) + " change(s)...\n");
     progress = Progress::writing;
-    if (auto applied = apply_changes(*changes); !applied) return applied;
+    if (auto applied = apply_changes(changes); !applied) return applied;
     progress = Progress::files_written;
     if (interrupted()) return fail("Interrupted");
-    return run_git_workflow(config, current, *next, force, *changes);
+    return run_git_workflow(config, current, next, force, changes);
 }
 
 }  // namespace
 
-Result<void> run_bump(const Config& config, std::string_view target, bool force, bool yes) {
+Result<void> run_bump(const Config& config, std::string_view target, bool force, bool yes,
+                      std::optional<ReportFormat> dry_run) {
     Progress progress = Progress::nothing_written;
-    auto result = bump_steps(config, target, force, yes, progress);
+    auto result = bump_steps(config, target, force, yes, dry_run, progress);
     if (!result && interrupted()) return stopped(progress);
     return result;
 }

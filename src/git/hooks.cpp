@@ -32,30 +32,35 @@ std::optional<std::string> choose_runner() {
 
 }  // namespace
 
+Result<std::optional<std::string>> hook_runner(RunPreCommit policy) {
+    if (policy == RunPreCommit::disabled) return std::nullopt;
+    std::optional<std::string> runner = choose_runner();
+    if (!runner && policy == RunPreCommit::enabled)
+        return fail("pre-commit/prek is not installed but run-pre-commit is enabled");
+    return runner;
+}
+
 // Runs the hooks over all files, once more after a failure, never a third time.
 Result<void> run_pre_commit_hooks(RunPreCommit policy) {
-    if (policy == RunPreCommit::disabled) return {};
-    std::optional<std::string> runner = choose_runner();
-    if (!runner) {
-        if (policy == RunPreCommit::enabled)
-            return fail("pre-commit/prek is not installed but run-pre-commit is enabled");
-        return {};
-    }
+    auto runner = hook_runner(policy);
+    if (!runner) return fail(runner.error());
+    if (!*runner) return {};
+    const std::string& name = **runner;
     const std::vector<std::string> args = {"run", "--all-files"};
     if (interrupted()) return fail("Interrupted");  // no message for what will not run
-    out("Running " + *runner + " hooks...\n");
-    RunOutcome first = run_inherited(*runner, args);
-    if (!first.started) return fail("Failed to run " + *runner + ": " + first.start_error);
+    out("Running " + name + " hooks...\n");
+    RunOutcome first = run_inherited(name, args);
+    if (!first.started) return fail("Failed to run " + name + ": " + first.start_error);
     if (first.success) {
-        out(*runner + " hooks passed.\n");
+        out(name + " hooks passed.\n");
         return {};
     }
     if (interrupted()) return fail("Interrupted");  // the hooks got the interrupt too
-    out(*runner + " hooks failed, running again...\n");
-    RunOutcome second = run_inherited(*runner, args);
-    if (!second.started) return fail("Failed to run " + *runner + ": " + second.start_error);
-    if (!second.success) return fail(*runner + " hooks failed twice, aborting bump");
-    out(*runner + " hooks passed on second run.\n");
+    out(name + " hooks failed, running again...\n");
+    RunOutcome second = run_inherited(name, args);
+    if (!second.started) return fail("Failed to run " + name + ": " + second.start_error);
+    if (!second.success) return fail(name + " hooks failed twice, aborting bump");
+    out(name + " hooks passed on second run.\n");
     return {};
 }
 

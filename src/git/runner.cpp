@@ -8,22 +8,9 @@
 #include "common/output.hpp"
 #include "common/terminal_text.hpp"
 #include "common/text.hpp"
+#include "git/plan.hpp"
 
 namespace qelm {
-namespace {
-
-// Arguments joined by single spaces, unquoted: an echo for people, not a
-// command line to re-run.
-std::string join_args(const std::vector<std::string>& args) {
-    std::string joined;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (i > 0) joined += ' ';
-        joined += args[i];
-    }
-    return joined;
-}
-
-}  // namespace
 
 std::string stderr_message(const RunOutcome& outcome) {
     return terminal_text(trim_unicode(outcome.stderr_text));

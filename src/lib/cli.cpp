@@ -11,18 +11,20 @@
 namespace qelm {
 namespace {
 
-enum class Sub { top, current, config, bump, help };
+enum class Sub { top, current, config, bump, help, completions };
 
 // What a switch does when given.
-enum class SwitchAction { help, version, force, yes };
+enum class SwitchAction { help, version, force, yes, dry_run };
 
 // One switch: its letter, its long name, its line in the help. A new switch
-// is one more row here and one more action.
+// is one more row here and one more action. A hidden switch works but is not
+// listed in the help, whose text stays as it is.
 struct Switch {
     char letter;
     std::string_view name;
     std::string_view help;
     SwitchAction action;
+    bool hidden = false;
 };
 
 constexpr Switch help_switch{'h', "help", "Print help", SwitchAction::help};
@@ -32,6 +34,8 @@ constexpr Switch plain_switches[] = {help_switch};
 constexpr Switch bump_switches[] = {
     {'f', "force", "Force git operations (tag, push)", SwitchAction::force},
     {'y', "yes", "Skip interactive TUI and apply all changes", SwitchAction::yes},
+    {'n', "dry-run", "Show what the bump would do; write and run nothing", SwitchAction::dry_run,
+     true},
     help_switch,
 };
 
@@ -44,6 +48,7 @@ struct Command {
     std::string_view usage;      // after the program name
     std::string_view arguments;  // the "Arguments:" lines, if any
     std::span<const Switch> switches;
+    bool hidden = false;  // not in the program's "Commands:" list
 };
 
 constexpr Command commands[] = {
@@ -60,6 +65,8 @@ constexpr Command commands[] = {
      " help [COMMAND]...",
      "  [COMMAND]...  Print help for the subcommand(s)\n",
      {}},
+    {Sub::completions, "completions", "Print a shell completion script for qelm",
+     " completions <SHELL>", "  <SHELL>  bash, zsh or fish\n", plain_switches, true},
 };
 
 const Command& command_of(Sub sub) {
@@ -98,7 +105,8 @@ std::string help_text(Sub sub, const std::string& prog) {
     std::vector<std::string> sections;
     if (sub == Sub::top) {
         std::vector<std::pair<std::string, std::string_view>> rows;
-        for (const Command& c : std::span(commands).subspan(1)) rows.emplace_back(c.name, c.about);
+        for (const Command& c : std::span(commands).subspan(1))
+            if (!c.hidden) rows.emplace_back(c.name, c.about);
         sections.push_back("Commands:\n" + aligned(rows));
     }
     if (!command.arguments.empty())
@@ -106,7 +114,8 @@ std::string help_text(Sub sub, const std::string& prog) {
     if (!command.switches.empty()) {
         std::vector<std::pair<std::string, std::string_view>> rows;
         for (const Switch& s : command.switches)
-            rows.emplace_back(std::string{'-', s.letter} + ", --" + std::string(s.name), s.help);
+            if (!s.hidden)
+                rows.emplace_back(std::string{'-', s.letter} + ", --" + std::string(s.name), s.help);
         sections.push_back("Options:\n" + aligned(rows));
     }
     std::string text = std::string(command.about) + "\n\n" + usage(sub, prog) + "\n";
@@ -173,6 +182,9 @@ std::optional<ParserExit> act(const Parser& p, const Switch& s, BumpCommand& bum
         case SwitchAction::version: return ParserExit{p.prog + " " + qelm_version + "\n", false, 0};
         case SwitchAction::force: bump.force = true; break;
         case SwitchAction::yes: bump.yes = true; break;
+        case SwitchAction::dry_run:
+            if (!bump.dry_run) bump.dry_run = ReportFormat::text;
+            break;
     }
     return std::nullopt;
 }
@@ -201,15 +213,43 @@ std::optional<ParserExit> take_option(const Parser& p, std::string_view word, Bu
     return std::nullopt;
 }
 
+// The dry run's report format: "--format VALUE" or "--format=VALUE", at
+// `args[i]`; `i` moves past the value. Nothing when the word is another one.
+std::optional<ParserExit> take_format(const Parser& p, const std::vector<std::string>& args,
+                                      std::size_t& i, std::optional<ReportFormat>& format) {
+    const std::string_view word = args[i];
+    const std::string possible = "\n  [possible values: text, json]";
+    std::string value;
+    if (word.starts_with("--format=")) {
+        value = word.substr(9);
+    } else if (i + 1 < args.size()) {
+        value = args[++i];
+    } else {
+        return p.error("a value is required for '--format <FORMAT>' but none was supplied" +
+                       possible);
+    }
+    if (value == "text") format = ReportFormat::text;
+    else if (value == "json") format = ReportFormat::json;
+    else return p.error("invalid value '" + value + "' for '--format <FORMAT>'" + possible);
+    return std::nullopt;
+}
+
+bool is_format(std::string_view word) { return word == "--format" || word.starts_with("--format="); }
+
 std::variant<CliCommand, ParserExit> parse_bump(Parser& p, const std::vector<std::string>& args,
                                                 std::size_t i) {
     BumpCommand bump;
+    std::optional<ReportFormat> format;
     bool have_target = false;
     bool options_done = false;
     for (; i < args.size(); ++i) {
         std::string_view word = args[i];
         if (!options_done && word == "--") {
             options_done = true;
+            continue;
+        }
+        if (!options_done && is_format(word)) {
+            if (auto done = take_format(p, args, i, format)) return *done;
             continue;
         }
         if (!options_done && is_option(word)) {
@@ -220,7 +260,33 @@ std::variant<CliCommand, ParserExit> parse_bump(Parser& p, const std::vector<std
         bump.target = std::string(word);
         have_target = true;
     }
+    if (format && !bump.dry_run) return p.error("'--format' is for '--dry-run' only");
+    if (format) bump.dry_run = format;
     return CliCommand{bump};
+}
+
+// `completions SHELL`: the script for one shell.
+std::variant<CliCommand, ParserExit> parse_completions(Parser& p,
+                                                       const std::vector<std::string>& args,
+                                                       std::size_t i) {
+    std::optional<Shell> shell;
+    BumpCommand unused;
+    for (; i < args.size(); ++i) {
+        std::string_view word = args[i];
+        if (is_option(word)) {
+            if (auto done = take_option(p, word, unused)) return *done;
+            continue;
+        }
+        if (shell) return p.unexpected(word);
+        if (word == "bash") shell = Shell::bash;
+        else if (word == "zsh") shell = Shell::zsh;
+        else if (word == "fish") shell = Shell::fish;
+        else return p.error("invalid value '" + std::string(word) +
+                            "' for '<SHELL>'\n  [possible values: bash, zsh, fish]");
+    }
+    if (!shell)
+        return p.error("the following required arguments were not provided:\n  <SHELL>");
+    return CliCommand{CompletionsCommand{*shell}};
 }
 
 // `current` and `config` take nothing but their help switch.
@@ -277,10 +343,45 @@ std::variant<CliCommand, ParserExit> parse_command_line(const std::vector<std::s
             case Sub::current: return parse_plain(p, args, i + 1, CurrentCommand{});
             case Sub::config: return parse_plain(p, args, i + 1, ConfigCommand{});
             case Sub::bump: return parse_bump(p, args, i + 1);
+            case Sub::completions: return parse_completions(p, args, i + 1);
             default: return parse_help(p, args, i + 1);
         }
     }
     return p.error("'" + p.prog + "' requires a subcommand but one was not provided");
+}
+
+std::variant<LeadingDirectories, ParserExit> take_leading_directories(
+    const std::vector<std::string>& args) {
+    LeadingDirectories taken;
+    std::size_t i = args.empty() ? 0 : 1;
+    for (; i < args.size() && args[i].starts_with("-C"); ++i) {
+        if (args[i].size() > 2) {
+            taken.directories.push_back(args[i].substr(2));
+        } else if (i + 1 < args.size()) {
+            taken.directories.push_back(args[++i]);
+        } else {
+            Parser p{program_name(args)};
+            return p.error("a value is required for '-C <DIR>' but none was supplied");
+        }
+    }
+    if (!args.empty()) taken.rest.push_back(args[0]);
+    taken.rest.insert(taken.rest.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    return taken;
+}
+
+std::vector<CommandWords> command_words() {
+    std::vector<CommandWords> words;
+    for (const Command& c : commands) {
+        CommandWords entry{std::string(c.name), std::string(c.about), {}};
+        if (c.sub == Sub::top) entry.options.push_back("-C");
+        for (const Switch& s : c.switches) {
+            entry.options.push_back("--" + std::string(s.name));
+            entry.options.push_back(std::string{'-', s.letter});
+        }
+        if (c.sub == Sub::bump) entry.options.push_back("--format");
+        words.push_back(std::move(entry));
+    }
+    return words;
 }
 
 }  // namespace qelm

@@ -1,11 +1,15 @@
-// The command grammar: qelm current | config | bump [-f] [-y] [TARGET].
+// The command grammar: qelm [-C DIR]... current | config | completions SHELL |
+// bump [-f] [-y] [-n [--format text|json]] [TARGET].
 // Parsing is pure: it yields the parsed command, or the text the parser
 // prints and the status the process then ends with.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "bump_command/dry_run.hpp"
 
 namespace qelm {
 
@@ -15,8 +19,15 @@ struct BumpCommand {
     std::string target = "patch";
     bool force = false;
     bool yes = false;
+    std::optional<ReportFormat> dry_run;  // -n / --dry-run, with its --format
 };
-using CliCommand = std::variant<CurrentCommand, ConfigCommand, BumpCommand>;
+
+enum class Shell { bash, zsh, fish };
+struct CompletionsCommand {
+    Shell shell = Shell::bash;
+};
+
+using CliCommand = std::variant<CurrentCommand, ConfigCommand, BumpCommand, CompletionsCommand>;
 
 // Help, version or an error: printed as is, then the process ends.
 struct ParserExit {
@@ -30,5 +41,22 @@ inline constexpr const char* qelm_version = "0.1.6";
 // `args[0]` is the program path; its last component names the program in
 // usage lines ("qelm" when there is none).
 std::variant<CliCommand, ParserExit> parse_command_line(const std::vector<std::string>& args);
+
+// The words "-C DIR" (or "-CDIR") right after the program path, as git and
+// make take them: the directories in order, and the words without them.
+struct LeadingDirectories {
+    std::vector<std::string> directories;
+    std::vector<std::string> rest;
+};
+std::variant<LeadingDirectories, ParserExit> take_leading_directories(
+    const std::vector<std::string>& args);
+
+// Every word the command line takes, for completion scripts.
+struct CommandWords {
+    std::string name;                  // empty for the program itself
+    std::string about;                 // its line in the help
+    std::vector<std::string> options;  // "--force", "-f", ...
+};
+std::vector<CommandWords> command_words();
 
 }  // namespace qelm

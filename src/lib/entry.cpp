@@ -11,6 +11,8 @@
 #include "config/load.hpp"
 #include "config/lock.hpp"
 #include "lib/cli.hpp"
+#include "lib/completions.hpp"
+#include "lib/directory.hpp"
 #include "lib/show_config.hpp"
 
 namespace qelm {
@@ -40,7 +42,8 @@ int bump(const BumpCommand& command) {
         err("No config found\n");
         return 1;
     }
-    auto result = run_bump((*locked)->config, command.target, command.force, command.yes);
+    auto result = run_bump((*locked)->config, command.target, command.force, command.yes,
+                           command.dry_run);
     if (result) return 0;
     if (interrupted()) {
         err(result.error() + "\n");
@@ -52,6 +55,10 @@ int bump(const BumpCommand& command) {
 
 int run_command(const CliCommand& command) {
     if (const auto* bump_command = std::get_if<BumpCommand>(&command)) return bump(*bump_command);
+    if (const auto* completions = std::get_if<CompletionsCommand>(&command)) {
+        out(completion_script(completions->shell, command_words()));
+        return 0;
+    }
     auto config = load_configuration();
     if (!config) {
         err("No config found\n");
@@ -66,18 +73,29 @@ int run_command(const CliCommand& command) {
     return interrupted() ? interrupted_status : status;
 }
 
+// Help, version or a parse error: printed, then the process ends.
+[[noreturn]] void parser_exit(const ParserExit& exit) {
+    if (exit.to_stderr)
+        err(terminal_text(exit.text));
+    else
+        out(terminal_text(exit.text));
+    exit_now(exit.status);
+}
+
 }  // namespace
 
 int run_cli(const std::vector<std::string>& args) {
     try {
-        auto parsed = parse_command_line(args);
-        if (auto* exit = std::get_if<ParserExit>(&parsed)) {
-            if (exit->to_stderr)
-                err(terminal_text(exit->text));
-            else
-                out(terminal_text(exit->text));
-            exit_now(exit->status);
+        auto taken = take_leading_directories(args);
+        if (auto* exit = std::get_if<ParserExit>(&taken)) parser_exit(*exit);
+        const LeadingDirectories& leading = std::get<LeadingDirectories>(taken);
+        DirectoryChange directory;
+        if (auto entered = directory.enter(leading.directories); !entered) {
+            err("Error: " + terminal_line(entered.error()) + "\n");
+            return 1;
         }
+        auto parsed = parse_command_line(leading.rest);
+        if (auto* exit = std::get_if<ParserExit>(&parsed)) parser_exit(*exit);
         int status = run_command(std::get<CliCommand>(parsed));
         flush_out();
         return status;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/colour.hpp"
+
 namespace qelm::tui {
 namespace {
 
@@ -12,11 +14,11 @@ constexpr Cell blank{};
 int clamp_size(int n) { return std::max(n, 0); }
 
 // Select Graphic Rendition for a whole style, starting from a reset.
-void append_sgr(std::string& out, Style style) {
+void append_sgr(std::string& out, Style style, bool colour) {
     out += "\x1b[0";
     if (style.bold) out += ";1";
     if (style.reverse) out += ";7";
-    if (style.fg != Color::none) {
+    if (colour && style.fg != Color::none) {
         int c = static_cast<int>(style.fg);
         out += c < 8 ? ";3" : ";9";
         out += static_cast<char>('0' + c % 8);
@@ -42,7 +44,7 @@ void Cell::set(std::string_view text, Style text_style, std::uint8_t columns) {
     size_ = static_cast<std::uint8_t>(size);
 }
 
-Screen::Screen(int width, int height) { resize(width, height); }
+Screen::Screen(int width, int height) : colour_(colour_wanted()) { resize(width, height); }
 
 void Screen::clear() { std::fill(cells_.begin(), cells_.end(), blank); }
 
@@ -118,7 +120,7 @@ std::string Screen::render() {
             // The right half of a wide glyph goes out with its left half.
             if (cell.width == 0) continue;
             if (x != cursor_x || y != cursor_y) append_move(out, x, y);
-            if (cell.style != pen) append_sgr(out, cell.style);
+            if (cell.style != pen) append_sgr(out, cell.style, colour_);
             pen = cell.style;
             out += cell.text();
             cursor_x = x + cell.width;

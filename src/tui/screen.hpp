@@ -116,6 +116,7 @@ private:
     std::vector<Cell> cells_;
     std::vector<Cell> sent_;
     bool full_redraw_ = true;
+    bool colour_;  // false under NO_COLOR: styles keep bold and reverse only
 };
 
 }  // namespace qelm::tui

@@ -149,13 +149,12 @@ def test_write_failure_keeps_earlier_files_and_the_failing_one(qelm, project):
     assert sorted(os.listdir(project.path)) == ["a.txt", "big.txt", "qelm.toml", "z.txt"]
 
 
-def test_invalid_git_actions_reported_after_writing(qelm, project):
+def test_invalid_git_actions_reported_before_writing(qelm, project):
     project.write("qelm.toml", config("f.txt", git='actions = ["push"]'))
     project.write("f.txt", "1.0.0\n")
     result = qelm("bump", "--yes", cwd=project.path)
-    assert outcome(result) == (
-        1, applied(("f.txt", 1)), b"Error: git action 'push' requires 'commit'\n")
-    assert project.read("f.txt") == "1.0.1\n"
+    assert outcome(result) == (1, b"", b"Error: git action 'push' requires 'commit'\n")
+    assert project.read("f.txt") == "1.0.0\n"
 
 
 @pytest.mark.parametrize(
@@ -216,7 +215,9 @@ def test_unlisted_configuration_keeps_the_old_current_version(qelm, project):
         (config("VERSION", "latin1.txt"), ["--yes"],
          "Failed to read {root}/latin1.txt: stream did not contain valid UTF-8"),
         # Without --yes the review screen needs a terminal; standard input is /dev/null.
-        (config("VERSION"), [], "TUI error: Inappropriate ioctl for device"),
+        (config("VERSION"), [],
+         "The review screen needs a terminal: use --yes to apply every change without it, "
+         "or --dry-run to see them"),
     ],
     ids=["no_current_version", "invalid_major", "file_not_found", "version_not_found",
          "invalid_for_kind", "cannot_cast", "cast_still_invalid", "directory",
@@ -322,10 +323,11 @@ def test_existing_tag_moves_only_with_force(qelm, repo, force):
         expected = (0, start + git_lines("tag -a 1.0.1 -m Release 1.0.1 -f", "push --force",
                                          "push origin 1.0.1 --force"), b"")
     else:
-        expected = (1, start + git_lines("tag -a 1.0.1 -m Release 1.0.1"),
-                    b"Error: git tag failed: fatal: tag '1.0.1' already exists\n")
+        # Known before writing: nothing written, nothing committed.
+        expected = (1, b"", b"Error: Tag '1.0.1' already exists (--force moves it)\n")
     assert outcome(result) == expected
-    assert head(repo).endswith(" " + BUMPED)
+    assert head(repo).endswith(" " + BUMPED) if force else head(repo) == initial
+    assert repo.read("VERSION") == ("1.0.1\n" if force else "1.0.0\n")
     tagged = head(repo) if force else initial
     assert head(repo, "1.0.1") == tagged
     assert head(repo, "1.0.1", git_dir=bare) == tagged
@@ -365,10 +367,9 @@ def test_pre_commit_enabled_without_hooks(qelm, repo):
     initial = head(repo)
     result = qelm("bump", "--yes", cwd=repo.path)
     assert outcome(result) == (
-        1, applied(("VERSION", 1)),
-        b"Error: pre-commit/prek is not installed but run-pre-commit is enabled\n")
+        1, b"", b"Error: pre-commit/prek is not installed but run-pre-commit is enabled\n")
     assert head(repo) == initial
-    assert repo.read("VERSION") == "1.0.1\n"
+    assert repo.read("VERSION") == "1.0.0\n"
 
 
 PRE_COMMIT_CONFIG = """repos:

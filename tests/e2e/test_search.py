@@ -2,7 +2,7 @@
 
 import json
 
-from test_bump import applied, outcome
+from test_bump import applied, outcome, shown
 
 CARGO_TOML = """\
 [package]
@@ -204,3 +204,17 @@ def test_unusable_search_fails_before_anything_is_read(qelm, project):
 def test_search_of_the_wrong_type_makes_the_source_unusable(qelm, project):
     project.write("qelm.toml", QELM_TOML.replace("search = '''\nv{version}\n'''", "search = 1"))
     assert outcome(qelm("current", cwd=project.path)) == (1, b"", b"No config found\n")
+
+
+def test_search_that_matches_nothing_is_named_in_the_error(qelm, project):
+    # The version is in the file, but keys between name and version keep the
+    # search text from matching.
+    project.write("qelm.toml", 'current-version = "1.0.0"\n[git]\nactions = []\n[[file]]\n'
+                               'src = "Cargo.toml"\nsearch = \'name = "demo" version = "{version}"\'\n')
+    cargo = '[package]\nname = "demo"\nreadme = "README.md"\nversion = "1.0.0"\n'
+    project.write("Cargo.toml", cargo)
+    result = qelm("bump", "--yes", cwd=project.path)
+    assert outcome(result) == (
+        1, b"", f"Error: Version '1.0.0' not found in {shown('Cargo.toml')} "
+                f"with search 'name = \"demo\" version = \"{{version}}\"'\n".encode())
+    assert project.read("Cargo.toml") == cargo

@@ -188,11 +188,14 @@ def test_ctrl_c_while_writing_stops_between_files(qelm, repo, tmp_path_factory, 
 
 
 RUNNING_WHEN_INTERRUPTED = [
-    # git commit (captured), then no tag.
-    ("git", "commit", "", git_lines("add --all", f"commit -m {BUMPED}"), "add\ncommit\n"),
-    # The hooks (on the terminal), then no second run and no git command.
+    # The checks before writing (the repository, the tag), git commit
+    # (captured), then no tag.
+    ("git", "commit", "", git_lines("add --all", f"commit -m {BUMPED}"),
+     "rev-parse\nrev-parse\nadd\ncommit\n"),
+    # The check before writing, the hooks (on the terminal), then no second
+    # run and no git command.
     ("pre-commit", "run", 'run-pre-commit = "enabled"', b"Running pre-commit hooks...\n",
-     "--version\nrun\n"),
+     "--version\n--version\nrun\n"),
 ]
 
 

@@ -383,11 +383,13 @@ TEST(CollectChangesErrors, SearchTexts) {
     auto searched = [](std::string search) {
         return FileConfig{"a.txt", std::nullopt, std::move(search)};
     };
-    // The version is in the file, but not where the search text puts it.
+    // The version is in the file, but not where the search text puts it: the
+    // message names the search text.
     EXPECT_EQ(collect_error(config_with({searched("version {version}")}), project.root()),
-              "Version '1.2.3' not found in \x1b[1;35ma.txt\x1b[0m");
+              "Version '1.2.3' not found in \x1b[1;35ma.txt\x1b[0m "
+              "with search 'version {version}'");
     EXPECT_EQ(collect_error(config_with({searched("dep {version}")}), project.root(), "", "1.0.0"),
-              "Version '' not found in \x1b[1;35ma.txt\x1b[0m");
+              "Version '' not found in \x1b[1;35ma.txt\x1b[0m with search 'dep {version}'");
     // A search text that cannot work is reported before any file is looked at,
     // even one listed earlier that is missing.
     FileConfig missing{"gone.txt", std::nullopt};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace qelm {
 namespace {
 
@@ -217,6 +219,144 @@ TEST(CommandLine, PlainSubcommands) {
     auto config = parse_command_line({"qelm", "config"});
     ASSERT_TRUE(std::holds_alternative<CliCommand>(config));
     EXPECT_TRUE(std::holds_alternative<ConfigCommand>(std::get<CliCommand>(config)));
+}
+
+// The dry run's switches: hidden from the bump help, whose text stays as it
+// is (BumpHelp above), yet taken in every spelling.
+TEST(CommandLine, DryRunAndItsFormat) {
+    struct Case {
+        const char* name;
+        Args args;
+        std::optional<ReportFormat> dry_run;
+        std::string target;
+    };
+    const Case cases[] = {
+        {"none", {"qelm", "bump", "-y"}, std::nullopt, "patch"},
+        {"long", {"qelm", "bump", "--dry-run", "minor"}, ReportFormat::text, "minor"},
+        {"short_combined", {"qelm", "bump", "-fn", "major"}, ReportFormat::text, "major"},
+        {"json_after", {"qelm", "bump", "-n", "--format", "json"}, ReportFormat::json, "patch"},
+        {"json_before", {"qelm", "bump", "--format=json", "-n", "1.2.3"}, ReportFormat::json,
+         "1.2.3"},
+        {"text", {"qelm", "bump", "--format", "text", "--dry-run"}, ReportFormat::text, "patch"},
+        {"after_double_dash_a_target",
+         {"qelm", "bump", "-n", "--", "--format"},
+         ReportFormat::text,
+         "--format"},
+    };
+    for (const auto& c : cases) {
+        BumpCommand b = bump_of(c.args);
+        EXPECT_EQ(b.dry_run, c.dry_run) << c.name;
+        EXPECT_EQ(b.target, c.target) << c.name;
+    }
+}
+
+TEST(CommandLine, NewWordsParseErrors) {
+    struct Case {
+        const char* name;
+        Args args;
+        std::string first_lines;
+        std::string usage;
+    };
+    const Case cases[] = {
+        {"format_without_dry_run",
+         {"qelm", "bump", "--format", "json"},
+         "error: '--format' is for '--dry-run' only\n",
+         "qelm bump [OPTIONS] [TARGET]"},
+        {"format_unknown",
+         {"qelm", "bump", "-n", "--format=yaml"},
+         "error: invalid value 'yaml' for '--format <FORMAT>'\n  [possible values: text, json]\n",
+         "qelm bump [OPTIONS] [TARGET]"},
+        {"format_missing",
+         {"qelm", "bump", "-n", "--format"},
+         "error: a value is required for '--format <FORMAT>' but none was supplied\n"
+         "  [possible values: text, json]\n",
+         "qelm bump [OPTIONS] [TARGET]"},
+        {"dry_run_value",
+         {"qelm", "bump", "--dry-run=1"},
+         "error: unexpected value '1' for '--dry-run' found; no more were expected\n",
+         "qelm bump [OPTIONS] [TARGET]"},
+        {"completions_without_shell",
+         {"qelm", "completions"},
+         "error: the following required arguments were not provided:\n  <SHELL>\n",
+         "qelm completions <SHELL>"},
+        {"completions_unknown_shell",
+         {"qelm", "completions", "tcsh"},
+         "error: invalid value 'tcsh' for '<SHELL>'\n  [possible values: bash, zsh, fish]\n",
+         "qelm completions <SHELL>"},
+        {"completions_two_shells",
+         {"qelm", "completions", "bash", "zsh"},
+         "error: unexpected argument 'zsh' found\n",
+         "qelm completions <SHELL>"},
+        {"program_option_with_value",
+         {"qelm", "--version=1"},
+         "error: unexpected value '1' for '--version' found; no more were expected\n",
+         "qelm <COMMAND>"},
+    };
+    for (const auto& c : cases) {
+        ParserExit e = exit_of(c.args);
+        EXPECT_EQ(e.text, c.first_lines + "\nUsage: " + c.usage +
+                              "\n\nFor more information, try '--help'.\n")
+            << c.name;
+        EXPECT_EQ(e.status, 2) << c.name;
+    }
+}
+
+TEST(CommandLine, CompletionsIsHiddenYetHasItsHelp) {
+    auto parsed = parse_command_line({"qelm", "completions", "fish"});
+    ASSERT_TRUE(std::holds_alternative<CliCommand>(parsed));
+    auto* command = std::get_if<CompletionsCommand>(&std::get<CliCommand>(parsed));
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->shell, Shell::fish);
+    const std::string help =
+        "Print a shell completion script for qelm\n"
+        "\n"
+        "Usage: qelm completions <SHELL>\n"
+        "\n"
+        "Arguments:\n"
+        "  <SHELL>  bash, zsh or fish\n"
+        "\n"
+        "Options:\n"
+        "  -h, --help  Print help\n";
+    for (const Args& args : {Args{"qelm", "completions", "--help"}, Args{"qelm", "help", "completions"}})
+        EXPECT_EQ(exit_of(args).text, help);
+    EXPECT_EQ(exit_of({"qelm", "--help"}).text, program_help);
+}
+
+TEST(CommandLine, LeadingDirectories) {
+    struct Case {
+        const char* name;
+        Args args;
+        std::vector<std::string> directories;
+        Args rest;
+    };
+    const Case cases[] = {
+        {"none", {"qelm", "bump", "-C"}, {}, {"qelm", "bump", "-C"}},
+        {"one", {"qelm", "-C", "sub", "current"}, {"sub"}, {"qelm", "current"}},
+        {"attached", {"qelm", "-Csub", "current"}, {"sub"}, {"qelm", "current"}},
+        {"several_in_order",
+         {"qelm", "-C", "a", "-C", "b", "--version"},
+         {"a", "b"},
+         {"qelm", "--version"}},
+        {"a_directory_named_like_an_option", {"qelm", "-C", "-y"}, {"-y"}, {"qelm"}},
+        {"empty", {"qelm", "-C", "", "config"}, {""}, {"qelm", "config"}},
+        {"no_words", {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        auto taken = take_leading_directories(c.args);
+        auto* leading = std::get_if<LeadingDirectories>(&taken);
+        ASSERT_NE(leading, nullptr) << c.name;
+        EXPECT_EQ(leading->directories, c.directories) << c.name;
+        EXPECT_EQ(leading->rest, c.rest) << c.name;
+    }
+    auto missing = take_leading_directories({"qelm", "bump", "x"});
+    EXPECT_TRUE(std::holds_alternative<LeadingDirectories>(missing));
+    missing = take_leading_directories({"/bin/qelm", "-C"});
+    auto* e = std::get_if<ParserExit>(&missing);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->text,
+              "error: a value is required for '-C <DIR>' but none was supplied\n\n"
+              "Usage: qelm <COMMAND>\n\nFor more information, try '--help'.\n");
+    EXPECT_EQ(e->status, 2);
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+// The git steps of a bump spelled out before any of them runs: what the
+// workflow runs, and what a dry run shows. Pure: no I/O.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config.hpp"
+
+namespace qelm {
+
+// Every "{current-version}" replaced, then every "{new-version}" in the result.
+std::string expand_template(std::string_view tmpl, std::string_view current_version,
+                            std::string_view new_version);
+
+// The texts derived from the templates, all four always.
+struct GitTexts {
+    std::string tag_name;
+    std::string message;
+    std::string branch_name;
+    std::string tag_message;
+};
+
+GitTexts git_texts(const GitConfig& git, std::string_view current_version,
+                   std::string_view new_version);
+
+// Which program a step starts, and whether its one argument after "add" is
+// a changed file (which must be valid UTF-8 to be passed on).
+enum class StepKind { git, git_add_file, pull_request };
+
+struct GitStep {
+    StepKind kind = StepKind::git;
+    std::vector<std::string> args;  // after the program name
+
+    bool operator==(const GitStep&) const = default;
+};
+
+// The steps in the order they run, whatever the order of `actions`, each at
+// most once. The pull request's arguments are the ones gh receives.
+std::vector<GitStep> plan_git_steps(const GitConfig& git, const GitTexts& texts, bool force,
+                                    const std::vector<std::filesystem::path>& changed_files);
+
+// Arguments joined by single spaces, unquoted: an echo for people, not a
+// command line to re-run.
+std::string join_args(const std::vector<std::string>& args);
+
+// "git tag -a 1.1.0 -m Release 1.1.0": arguments joined by single spaces,
+// unquoted, as the workflow echoes them; the pull request as its echo shows it.
+std::string step_line(const GitStep& step);
+
+}  // namespace qelm

@@ -1,0 +1,100 @@
+#include "git/preflight.hpp"
+
+#include <algorithm>
+
+#include "common/text.hpp"
+#include "git/actions.hpp"
+#include "git/hooks.hpp"
+#include "git/quote.hpp"
+#include "git/ref_name.hpp"
+#include "git/runner.hpp"
+
+namespace qelm {
+namespace {
+
+bool has(const GitConfig& git, ActionConfig action) {
+    return std::ranges::find(git.actions, action) != git.actions.end();
+}
+
+// A tag or branch name git takes, as the step would give it.
+Result<void> check_ref(std::string_view what, const std::string& name) {
+    if (auto checked = check_name(what, name); !checked) return checked;
+    if (auto problem = ref_name_problem(name))
+        return fail("Invalid " + std::string(what) + " name " + debug_quote(name) + ": " +
+                    *problem);
+    return {};
+}
+
+// git takes no NUL in an argument, and refuses an empty commit message.
+Result<void> check_message(const std::string& message) {
+    const std::string invalid = "Invalid commit message " + debug_quote(message);
+    if (message.find('\0') != std::string::npos) return fail(invalid + ": it holds a NUL");
+    if (trim_unicode(message).empty()) return fail(invalid + ": it is empty");
+    return {};
+}
+
+Result<void> check_texts(const GitConfig& git, const GitTexts& texts,
+                         const std::vector<std::filesystem::path>& changed_files) {
+    using enum ActionConfig;
+    if (has(git, branch))
+        if (auto checked = check_ref("branch", texts.branch_name); !checked) return checked;
+    if (has(git, tag))
+        if (auto checked = check_ref("tag", texts.tag_name); !checked) return checked;
+    if (has(git, commit))
+        if (auto checked = check_message(texts.message); !checked) return checked;
+    if (has(git, commit) && !has(git, add_all))
+        for (const std::filesystem::path& file : changed_files)
+            if (!is_valid_utf8(file.native()))
+                return fail("Invalid path: " + debug_quote(file.native()));
+    return {};
+}
+
+// Asks git without echoing: true when it answers with success.
+Result<bool> ask_git(const std::vector<std::string>& args, RunOutcome& outcome) {
+    outcome = run_captured("git", args);
+    if (!outcome.started) return fail("Failed to run git: " + outcome.start_error);
+    return outcome.success;
+}
+
+Result<void> check_repository(const GitConfig& git, const GitTexts& texts, bool force) {
+    RunOutcome outcome;
+    auto inside = ask_git({"rev-parse", "--git-dir"}, outcome);
+    if (!inside) return fail(inside.error());
+    if (!*inside)
+        return fail("The git actions need a git repository: " + stderr_message(outcome));
+    if (has(git, ActionConfig::tag) && !force) {
+        auto exists = ask_git({"rev-parse", "--verify", "--quiet", "refs/tags/" + texts.tag_name},
+                              outcome);
+        if (!exists) return fail(exists.error());
+        if (*exists)
+            return fail("Tag '" + texts.tag_name + "' already exists (--force moves it)");
+    }
+    // --force leaves the branch step as it is: git refuses an existing branch.
+    if (has(git, ActionConfig::branch)) {
+        auto exists = ask_git(
+            {"rev-parse", "--verify", "--quiet", "refs/heads/" + texts.branch_name}, outcome);
+        if (!exists) return fail(exists.error());
+        if (*exists) return fail("Branch '" + texts.branch_name + "' already exists");
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<GitWorkflow> prepare_git_workflow(const GitConfig& git, std::string_view current_version,
+                                         std::string_view new_version, bool force,
+                                         const std::vector<std::filesystem::path>& changed_files) {
+    if (auto valid = validate_git_actions(git); !valid) return fail(valid.error());
+    auto runner = hook_runner(git.run_pre_commit);
+    if (!runner) return fail(runner.error());
+    const GitTexts texts = git_texts(git, current_version, new_version);
+    if (auto checked = check_texts(git, texts, changed_files); !checked)
+        return fail(checked.error());
+    GitWorkflow workflow{*runner, plan_git_steps(git, texts, force, changed_files)};
+    if (!workflow.steps.empty())
+        if (auto checked = check_repository(git, texts, force); !checked)
+            return fail(checked.error());
+    return workflow;
+}
+
+}  // namespace qelm

@@ -1,0 +1,30 @@
+// What can be known before a bump writes anything: the hooks and git steps
+// it would run, or the first reason one of them would fail.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.hpp"
+#include "config/config.hpp"
+#include "git/plan.hpp"
+
+namespace qelm {
+
+struct GitWorkflow {
+    std::optional<std::string> hook_runner;  // "pre-commit" or "prek" when the hooks run
+    std::vector<GitStep> steps;
+};
+
+// Checks, in order: the action set; pre-commit or prek installed when
+// required; the texts and names the steps use; a git repository when a step
+// runs; the tag (unless `force`) and the branch to create not there yet.
+// Runs git only to ask (rev-parse) and each hook runner with --version.
+Result<GitWorkflow> prepare_git_workflow(const GitConfig& git, std::string_view current_version,
+                                         std::string_view new_version, bool force,
+                                         const std::vector<std::filesystem::path>& changed_files);
+
+}  // namespace qelm
