@@ -1,8 +1,10 @@
-// The command grammar: qelm current | config | bump [-f] [-y] [TARGET].
+// The command grammar: qelm current | config | bump [-f] [-y] [TARGET]
+// | check [--format text|json] | init [-y].
 // Parsing is pure: it yields the parsed command, or the text the parser
 // prints and the status the process then ends with.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
@@ -16,7 +18,17 @@ struct BumpCommand {
     bool force = false;
     bool yes = false;
 };
-using CliCommand = std::variant<CurrentCommand, ConfigCommand, BumpCommand>;
+// `check` and `init` stand outside the program's command list; each has its
+// own help.
+enum class OutputFormat : std::uint8_t { text, json };
+struct CheckCommand {
+    OutputFormat format = OutputFormat::text;
+};
+struct InitCommand {
+    bool yes = false;
+};
+using CliCommand =
+    std::variant<CurrentCommand, ConfigCommand, BumpCommand, CheckCommand, InitCommand>;
 
 // Help, version or an error: printed as is, then the process ends.
 struct ParserExit {
