@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "bump/display_path.hpp"
+#include "bump/key_anchor.hpp"
 #include "change/lines.hpp"
 #include "bump/policy.hpp"
 #include "bump/search.hpp"
@@ -153,9 +154,13 @@ std::string not_found(std::string_view old_text, const std::filesystem::path& pa
     return "Version '" + std::string(old_text) + "' not found in " + display_path(path);
 }
 
-// A search text that cannot work fails the bump before any file is read.
-Result<void> check_searches(const Config& config) {
+// A search text that cannot work, or an entry anchored twice, fails the bump
+// before any file is read.
+Result<void> check_anchors(const Config& config) {
     for (const FileConfig& entry : config.file) {
+        if (entry.search && entry.key)
+            return fail("Invalid key for file '" + entry.src.string() +
+                        "': give either search or key, not both");
         if (!entry.search) continue;
         auto pattern = parse_search(*entry.search);
         if (!pattern)
@@ -190,6 +195,17 @@ Result<void> collect_searched(std::size_t context, const std::string& search, st
     return {};
 }
 
+// The change of a file entry with a key: the line of the value at the key.
+Result<void> collect_keyed(std::size_t context, const std::vector<std::string>& key,
+                           std::string& text, const FileVersions& versions,
+                           const std::filesystem::path& path, std::vector<Change>& changes) {
+    auto line = find_key_line(text, path, key, versions.old_text, versions.new_text);
+    if (!line) return fail(std::move(line.error()));
+    std::vector<std::string> given{std::move(line->new_line)};
+    add_changes(text, {line->match}, NewLines{versions, &given}, context, path, changes);
+    return {};
+}
+
 // Appends the changes of one configured file to `changes`.
 Result<void> collect_file(const Config& config, const FileConfig& entry,
                           const std::filesystem::path& root, std::string_view current_version,
@@ -208,6 +224,7 @@ Result<void> collect_file(const Config& config, const FileConfig& entry,
     if (!text) return fail("Failed to read " + path.string() + ": " + text.error());
     FileStamp read = stamp_of(st, *text);
     std::size_t context = clamp_context(config.context_lines.value_or(default_context_lines));
+    if (entry.key) return collect_keyed(context, *entry.key, *text, *versions, path, changes);
     if (entry.search)
         return collect_searched(context, *entry.search, *text, *versions, path, read, changes);
 
@@ -225,7 +242,7 @@ Result<void> collect_file(const Config& config, const FileConfig& entry,
 Result<std::vector<Change>> collect_changes(const Config& config, const std::filesystem::path& root,
                                             std::string_view current_version,
                                             std::string_view new_version) {
-    if (auto searches = check_searches(config); !searches) return fail(searches.error());
+    if (auto anchors = check_anchors(config); !anchors) return fail(anchors.error());
     std::vector<Change> changes;
     for (const FileConfig& entry : config.file) {
         auto collected = collect_file(config, entry, root, current_version, new_version, changes);

@@ -32,6 +32,8 @@ struct FileConfig {
     std::optional<FileKind> kind;
     // Text that must match around the version; "{version}" stands for it.
     std::optional<std::string> search{};
+    // The key path of the one string value to change in a TOML or JSON file.
+    std::optional<std::vector<std::string>> key{};
 
     bool operator==(const FileConfig&) const = default;
 };

@@ -30,17 +30,47 @@ std::optional<Config> from_cargo_toml(const std::string& text) {
     return config_from_toml_manifest(text, {"package", "metadata", "qelm"}, {"package", "version"});
 }
 
+SourceReading explain_qelm_toml(const std::string& text) { return read_toml_source(text, {}); }
+SourceReading explain_pyproject(const std::string& text) {
+    return read_toml_source(text, {"tool", "qelm"});
+}
+SourceReading explain_package_json(const std::string& text) {
+    return read_json_source(text, {"qelm"});
+}
+SourceReading explain_cargo_toml(const std::string& text) {
+    return read_toml_source(text, {"package", "metadata", "qelm"});
+}
+
 struct Source {
     std::string_view name;
     std::optional<Config> (*read)(const std::string& text);
+    SourceReading (*explain)(const std::string& text);
+    std::string_view table;  // where the record sits, for explanations
 };
 
 constexpr Source sources[] = {
-    {"qelm.toml", from_qelm_toml},
-    {"pyproject.toml", from_pyproject},
-    {"package.json", from_package_json},
-    {"Cargo.toml", from_cargo_toml},
+    {"qelm.toml", from_qelm_toml, explain_qelm_toml, "the whole file"},
+    {"pyproject.toml", from_pyproject, explain_pyproject, "[tool.qelm]"},
+    {"package.json", from_package_json, explain_package_json, "\"qelm\""},
+    {"Cargo.toml", from_cargo_toml, explain_cargo_toml, "[package.metadata.qelm]"},
 };
+
+SourceReport explain(const Source& source) {
+    SourceReport report{std::string(source.name), std::string(source.table), {}, {}};
+    try {
+        report.path = find_upward(source.name);
+        if (!report.path) return report;
+        auto text = read_text_file(*report.path);
+        if (!text) {
+            report.reading = {SourceState::unreadable, text.error(), {}};
+            return report;
+        }
+        report.reading = source.explain(*text);
+    } catch (const std::bad_alloc&) {
+        report.reading = {SourceState::unreadable, "Cannot allocate memory", {}};
+    }
+    return report;
+}
 
 // The configuration in the nearest file called `source.name`, when that file
 // can be read as UTF-8 and holds a usable record. A source too large to hold
@@ -65,6 +95,18 @@ std::optional<LoadedConfig> load_configuration_with_source() {
     for (const Source& source : sources)
         if (auto loaded = load_from(source)) return loaded;
     return std::nullopt;
+}
+
+std::vector<SourceReport> explain_sources() {
+    std::vector<SourceReport> reports;
+    bool used = false;
+    for (const Source& source : sources) {
+        reports.push_back(explain(source));
+        SourceReading& reading = reports.back().reading;
+        if (reading.state == SourceState::used && used) reading.state = SourceState::shadowed;
+        used = used || reading.state == SourceState::used;
+    }
+    return reports;
 }
 
 std::optional<Config> load_configuration() {

@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "config/config.hpp"
+#include "config/source_report.hpp"
 
 namespace qelm {
 
@@ -20,5 +22,9 @@ struct LoadedConfig {
     std::filesystem::path source;
 };
 std::optional<LoadedConfig> load_configuration_with_source();
+
+// Each source in precedence order, read again and explained: the first
+// usable one is `used`, a later usable one `shadowed`.
+std::vector<SourceReport> explain_sources();
 
 }  // namespace qelm

@@ -15,7 +15,9 @@ Result<toml::table> parse_toml(std::string_view text) {
         if (auto strict = check_toml_1_1(table, text); !strict) return fail(strict.error());
         return table;
     } catch (const toml::parse_error& e) {
-        return fail(std::string(e.description()));
+        const toml::source_position& at = e.source().begin;
+        return fail("line " + std::to_string(at.line) + ", column " + std::to_string(at.column) +
+                    ": " + std::string(e.description()));
     } catch (const std::exception& e) {
         return fail(e.what());
     }

@@ -10,6 +10,7 @@
 
 namespace qelm {
 
+// A syntax error reads "line 3, column 7: " and the reader's description.
 Result<toml::table> parse_toml(std::string_view text);
 
 }  // namespace qelm

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/parse_json.hpp"
 #include "config/record_reader.hpp"
 
 namespace qelm {
@@ -29,6 +30,11 @@ struct JsonView {
         if (found == value->end()) return std::nullopt;
         return JsonView{&*found};
     }
+    std::vector<std::string> keys() const {
+        std::vector<std::string> list;
+        for (const auto& [key, element] : value->items()) list.push_back(key);
+        return list;
+    }
     std::vector<JsonView> elements() const {
         std::vector<JsonView> list;
         for (const nlohmann::json& element : *value) list.push_back(JsonView{&element});
@@ -36,18 +42,16 @@ struct JsonView {
     }
 };
 
-std::optional<nlohmann::json> parse_json(std::string_view text) {
-    try {
-        return nlohmann::json::parse(text);
-    } catch (const std::exception&) {  // nlohmann::json::exception and allocation failures
-        return std::nullopt;
-    }
-}
-
 }  // namespace
 
 Result<Config> config_from_json(const nlohmann::json& value) {
     return record::to_config(JsonView{&value});
+}
+
+SourceReading read_json_source(std::string_view text, KeyPath config_keys) {
+    auto document = parse_json(text);
+    if (!document) return {SourceState::invalid_document, document.error(), {}};
+    return record::read_source(JsonView{&*document}, config_keys);
 }
 
 std::optional<Config> config_from_json_manifest(std::string_view text, KeyPath config_keys,

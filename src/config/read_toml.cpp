@@ -27,6 +27,11 @@ struct TomlView {
         if (!child) return std::nullopt;
         return TomlView{child};
     }
+    std::vector<std::string> keys() const {
+        std::vector<std::string> list;
+        for (const auto& [key, value] : *node->as_table()) list.emplace_back(key.str());
+        return list;
+    }
     std::vector<TomlView> elements() const {
         std::vector<TomlView> list;
         for (const toml::node& element : *node->as_array()) list.push_back(TomlView{&element});
@@ -40,6 +45,12 @@ Result<Config> config_from_toml_text(std::string_view text) {
     auto table = parse_toml(text);
     if (!table) return fail(table.error());
     return record::to_config(TomlView{&*table});
+}
+
+SourceReading read_toml_source(std::string_view text, KeyPath config_keys) {
+    auto table = parse_toml(text);
+    if (!table) return {SourceState::invalid_document, table.error(), {}};
+    return record::read_source(TomlView{&*table}, config_keys);
 }
 
 std::optional<Config> config_from_toml_manifest(std::string_view text, KeyPath config_keys,

@@ -3,12 +3,15 @@
 //   is_null(), is_table(), is_array(), text() -> const std::string*,
 //   unsigned_integer() -> std::optional<std::uint64_t> (only an integer >= 0),
 //   get(key) -> std::optional<View>, elements() -> std::vector<View>.
+//   keys() -> std::vector<std::string> (of a table, in document order).
 // Only the known keys are looked up, so every unknown key is passed over.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,8 +19,18 @@
 
 #include "common/result.hpp"
 #include "config/config.hpp"
+#include "config/dotted_key.hpp"
+#include "config/source_report.hpp"
 
 namespace qelm::record {
+
+// A failure text under one more step of its key path: "`kind`: ..." under
+// "[0]" and then "file" reads "`file[0].kind`: ...".
+inline std::string within(std::string_view step, const std::string& error) {
+    if (!error.starts_with('`')) return "`" + std::string(step) + "`: " + error;
+    std::string_view inner = std::string_view(error).substr(1);
+    return "`" + std::string(step) + (inner.starts_with('[') ? "" : ".") + std::string(inner);
+}
 
 template <class View>
 Result<std::string> to_text(const View& v) {
@@ -45,7 +58,7 @@ Result<std::vector<T>> to_list(const View& v, Convert convert) {
     std::vector<T> list;
     for (const View& element : v.elements()) {
         auto item = convert(element);
-        if (!item) return fail(item.error());
+        if (!item) return fail(within("[" + std::to_string(list.size()) + "]", item.error()));
         list.push_back(std::move(*item));
     }
     return list;
@@ -59,7 +72,7 @@ Result<void> read_key(const View& table, std::string_view key, T& target, Conver
     auto value = table.get(key);
     if (!value || (null_is_absent && value->is_null())) return {};
     auto converted = convert(*value);
-    if (!converted) return fail(std::string(key) + ": " + converted.error());
+    if (!converted) return fail(within(key, converted.error()));
     target = std::move(*converted);
     return {};
 }
@@ -104,6 +117,21 @@ Result<GitConfig> to_git(const View& v) {
     return git;
 }
 
+// A key path: a dotted key ("package.version") or an array of its parts
+// (["packages", "", "version"]).
+template <class View>
+Result<std::vector<std::string>> to_key_path(const View& v) {
+    if (const std::string* s = v.text()) {
+        auto parts = parse_dotted_key(*s);
+        if (!parts) return fail("not a key path: " + parts.error());
+        return parts;
+    }
+    auto parts = to_list<std::string>(v, to_text<View>);
+    if (!parts) return fail("expected a string or an array of strings");
+    if (parts->empty()) return fail("expected at least one part");
+    return parts;
+}
+
 template <class View>
 Result<FileConfig> to_file(const View& v) {
     if (!v.is_table()) return fail("expected a table");
@@ -111,9 +139,10 @@ Result<FileConfig> to_file(const View& v) {
     std::optional<std::string> src;
     auto read = in_order([&] { return read_key(v, "src", src, to_text<View>); },
                          [&] { return read_key(v, "kind", file.kind, to_kind<View>, true); },
-                         [&] { return read_key(v, "search", file.search, to_text<View>, true); });
+                         [&] { return read_key(v, "search", file.search, to_text<View>, true); },
+                         [&] { return read_key(v, "key", file.key, to_key_path<View>, true); });
     if (!read) return fail(read.error());
-    if (!src) return fail("src: missing");
+    if (!src) return fail(within("src", "missing"));
     file.src = std::move(*src);
     return file;
 }
@@ -167,6 +196,54 @@ std::optional<Config> from_manifest(const View& root,
         if (auto version = lookup(root, version_keys))
             if (const std::string* text = version->text()) config->current_version = *text;
     return std::move(*config);
+}
+
+// The keys each record reads; any other key is passed over.
+inline constexpr std::string_view config_keys[] = {"current-version", "context-lines",
+                                                   "default-kind",    "on-invalid-version",
+                                                   "git",             "file"};
+inline constexpr std::string_view git_keys[] = {"actions", "run-pre-commit", "tag-template",
+                                                "commit-template", "branch-template"};
+inline constexpr std::string_view file_keys[] = {"src", "kind", "search", "key"};
+
+template <class View>
+void add_unknown(const View& v, std::span<const std::string_view> known, const std::string& at,
+                 std::vector<UnknownKey>& unknown) {
+    for (const std::string& key : v.keys()) {
+        if (std::find(known.begin(), known.end(), key) != known.end()) continue;
+        unknown.push_back({at + key, std::string(nearest_key(key, known))});
+    }
+}
+
+// Every key of the record at `v` that no record reads, in the order the
+// reader keeps them within each table: the top level, then `git`, then each
+// file entry.
+template <class View>
+std::vector<UnknownKey> unknown_keys(const View& v) {
+    std::vector<UnknownKey> unknown;
+    if (!v.is_table()) return unknown;
+    add_unknown(v, config_keys, "", unknown);
+    if (auto git = v.get("git"); git && git->is_table())
+        add_unknown(*git, git_keys, "git.", unknown);
+    if (auto files = v.get("file"); files && files->is_array()) {
+        std::size_t i = 0;
+        for (const View& file : files->elements()) {
+            if (file.is_table())
+                add_unknown(file, file_keys, "file[" + std::to_string(i) + "].", unknown);
+            ++i;
+        }
+    }
+    return unknown;
+}
+
+// What a source's document gives: the record, or why it is passed over.
+template <class View>
+SourceReading read_source(const View& root, std::initializer_list<std::string_view> config_keys) {
+    auto found = lookup(root, config_keys);
+    if (!found) return {SourceState::no_table, {}, {}};
+    auto config = to_config(*found);
+    if (!config) return {SourceState::invalid_record, config.error(), {}};
+    return {SourceState::used, {}, unknown_keys(*found)};
 }
 
 }  // namespace qelm::record

@@ -2,20 +2,10 @@
 
 #include <vector>
 
+#include "config/toml_position.hpp"
+
 namespace qelm {
 namespace {
-
-// Byte offset of a 1-based line and column (counted in characters).
-std::size_t offset_of(std::string_view text, const std::vector<std::size_t>& line_starts,
-                      const toml::source_position& at) {
-    if (at.line == 0 || at.line > line_starts.size()) return text.size();
-    std::size_t i = line_starts[at.line - 1];
-    for (auto column = at.column; column > 1 && i < text.size(); --column) {
-        ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-    }
-    return i;
-}
 
 bool written_in_hex(std::string_view text, std::size_t i) {
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
@@ -37,16 +27,12 @@ void for_each_float(const toml::node& node, Visit& visit) {
 }  // namespace
 
 Result<void> check_toml_1_1(const toml::table& table, std::string_view text) {
-    std::vector<std::size_t> line_starts;
+    std::vector<std::size_t> starts;
     bool hex_float = false;
     auto visit = [&](const toml::node& number) {
-        if (line_starts.empty()) {
-            line_starts.push_back(0);
-            for (std::size_t i = 0; i < text.size(); ++i)
-                if (text[i] == '\n') line_starts.push_back(i + 1);
-        }
+        if (starts.empty()) starts = line_starts(text);
         hex_float =
-            hex_float || written_in_hex(text, offset_of(text, line_starts, number.source().begin));
+            hex_float || written_in_hex(text, offset_of(text, starts, number.source().begin));
     };
     for_each_float(table, visit);
     if (hex_float) return fail("hexadecimal floats are not TOML 1.1.0");

@@ -11,7 +11,7 @@
 namespace qelm {
 namespace {
 
-enum class Sub { top, current, config, bump, help, completions };
+enum class Sub { top, current, config, bump, help, completions, check, init };
 
 // What a switch does when given.
 enum class SwitchAction { help, version, force, yes, dry_run };
@@ -69,9 +69,37 @@ constexpr Command commands[] = {
      " completions <SHELL>", "  <SHELL>  bash, zsh or fish\n", plain_switches, true},
 };
 
+// Commands left out of the program's command list, so that its help stays as
+// it is; each has its own help, written out whole.
+struct MoreCommand {
+    Command command;
+    std::string_view help;  // "{prog}" stands for the program name
+};
+
+constexpr Switch yes_switch{'y', "yes", "Write the proposed configuration without asking",
+                            SwitchAction::yes};
+constexpr Switch init_switches[] = {yes_switch, help_switch};
+
+constexpr MoreCommand more_commands[] = {
+    {{Sub::check, "check", "", " check [OPTIONS]", "", plain_switches},
+     "Explain the configuration and the files, and whether a bump could run\n\n"
+     "Usage: {prog} check [OPTIONS]\n\n"
+     "Options:\n"
+     "      --format <FORMAT>  Output format: text or json [default: text]\n"
+     "  -h, --help             Print help\n"},
+    {{Sub::init, "init", "", " init [OPTIONS]", "", init_switches},
+     "Propose a configuration for a project that has none, and write it when confirmed\n\n"
+     "Usage: {prog} init [OPTIONS]\n\n"
+     "Options:\n"
+     "  -y, --yes   Write the proposed configuration without asking\n"
+     "  -h, --help  Print help\n"},
+};
+
 const Command& command_of(Sub sub) {
     for (const Command& c : commands)
         if (c.sub == sub) return c;
+    for (const MoreCommand& m : more_commands)
+        if (m.command.sub == sub) return m.command;
     return commands[0];
 }
 
@@ -101,6 +129,8 @@ std::string aligned(const std::vector<std::pair<std::string, std::string_view>>&
 }
 
 std::string help_text(Sub sub, const std::string& prog) {
+    for (const MoreCommand& m : more_commands)
+        if (m.command.sub == sub) return replace_all(m.help, "{prog}", prog);
     const Command& command = command_of(sub);
     std::vector<std::string> sections;
     if (sub == Sub::top) {
@@ -126,6 +156,8 @@ std::string help_text(Sub sub, const std::string& prog) {
 std::optional<Sub> subcommand_named(std::string_view word) {
     for (const Command& c : std::span(commands).subspan(1))
         if (word == c.name) return c.sub;
+    for (const MoreCommand& m : more_commands)
+        if (word == m.command.name) return m.command.sub;
     return std::nullopt;
 }
 
@@ -306,6 +338,45 @@ std::variant<CliCommand, ParserExit> parse_plain(Parser& p, const std::vector<st
     return command;
 }
 
+// `check [--format text|json]`: the value is the next word or follows "=".
+std::variant<CliCommand, ParserExit> parse_check(Parser& p, const std::vector<std::string>& args,
+                                                 std::size_t i) {
+    CheckCommand check;
+    BumpCommand unused;
+    for (; i < args.size(); ++i) {
+        std::string_view word = args[i];
+        if (word == "--format" || word.starts_with("--format=")) {
+            std::optional<std::string_view> value;
+            if (word.size() > 8)
+                value = word.substr(9);
+            else if (i + 1 < args.size())
+                value = args[++i];
+            if (!value)
+                return p.error("a value is required for '--format <FORMAT>' but none was supplied");
+            if (*value != "text" && *value != "json")
+                return p.error("invalid value '" + std::string(*value) +
+                               "' for '--format <FORMAT>'\n  [possible values: text, json]");
+            check.format = *value == "json" ? ReportFormat::json : ReportFormat::text;
+            continue;
+        }
+        if (!is_option(word)) return p.unexpected(word);
+        if (auto done = take_option(p, word, unused)) return *done;
+    }
+    return CliCommand{check};
+}
+
+// `init [-y]`.
+std::variant<CliCommand, ParserExit> parse_init(Parser& p, const std::vector<std::string>& args,
+                                                std::size_t i) {
+    BumpCommand flags;
+    for (; i < args.size(); ++i) {
+        std::string_view word = args[i];
+        if (!is_option(word)) return p.unexpected(word);
+        if (auto done = take_option(p, word, flags)) return *done;
+    }
+    return CliCommand{InitCommand{flags.yes}};
+}
+
 // `help [COMMAND]`: the help of the program or of the named subcommand.
 ParserExit parse_help(Parser& p, const std::vector<std::string>& args, std::size_t i) {
     if (i >= args.size()) return p.help(Sub::top);
@@ -344,6 +415,8 @@ std::variant<CliCommand, ParserExit> parse_command_line(const std::vector<std::s
             case Sub::config: return parse_plain(p, args, i + 1, ConfigCommand{});
             case Sub::bump: return parse_bump(p, args, i + 1);
             case Sub::completions: return parse_completions(p, args, i + 1);
+            case Sub::check: return parse_check(p, args, i + 1);
+            case Sub::init: return parse_init(p, args, i + 1);
             default: return parse_help(p, args, i + 1);
         }
     }

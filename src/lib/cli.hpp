@@ -1,5 +1,5 @@
 // The command grammar: qelm [-C DIR]... current | config | completions SHELL |
-// bump [-f] [-y] [-n [--format text|json]] [TARGET].
+// bump [-f] [-y] [-n [--format text|json]] [TARGET] | check [--format text|json] | init [-y].
 // Parsing is pure: it yields the parsed command, or the text the parser
 // prints and the status the process then ends with.
 #pragma once
@@ -26,8 +26,16 @@ enum class Shell { bash, zsh, fish };
 struct CompletionsCommand {
     Shell shell = Shell::bash;
 };
-
-using CliCommand = std::variant<CurrentCommand, ConfigCommand, BumpCommand, CompletionsCommand>;
+// `check` and `init` stand outside the program's command list; each has its
+// own help.
+struct CheckCommand {
+    ReportFormat format = ReportFormat::text;
+};
+struct InitCommand {
+    bool yes = false;
+};
+using CliCommand = std::variant<CurrentCommand, ConfigCommand, BumpCommand, CompletionsCommand,
+                                CheckCommand, InitCommand>;
 
 // Help, version or an error: printed as is, then the process ends.
 struct ParserExit {

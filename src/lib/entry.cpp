@@ -4,6 +4,8 @@
 #include <variant>
 
 #include "bump_command/run_bump.hpp"
+#include "check/run_check.hpp"
+#include "init/run_init.hpp"
 #include "common/interrupt.hpp"
 #include "common/output.hpp"
 #include "common/terminal_text.hpp"
@@ -53,12 +55,23 @@ int bump(const BumpCommand& command) {
     return 1;
 }
 
+// `check`: explains whatever it finds, a missing configuration included.
+int check(const CheckCommand& command) {
+    CheckReport report = gather_check();
+    out(command.format == ReportFormat::json ? check_json(report) : check_text(report));
+    return interrupted() ? interrupted_status : check_status(report);
+}
+
 int run_command(const CliCommand& command) {
     if (const auto* bump_command = std::get_if<BumpCommand>(&command)) return bump(*bump_command);
     if (const auto* completions = std::get_if<CompletionsCommand>(&command)) {
         out(completion_script(completions->shell, command_words()));
         return 0;
     }
+    if (const auto* check_command = std::get_if<CheckCommand>(&command))
+        return check(*check_command);
+    if (const auto* init_command = std::get_if<InitCommand>(&command))
+        return run_init(init_command->yes);
     auto config = load_configuration();
     if (!config) {
         err("No config found\n");

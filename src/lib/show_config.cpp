@@ -8,6 +8,7 @@
 #include "common/output.hpp"
 #include "common/terminal_text.hpp"
 #include "common/utf8.hpp"
+#include "config/dotted_key.hpp"
 
 namespace qelm {
 namespace {
@@ -149,6 +150,7 @@ std::string file_table(const FileConfig& file) {
     std::string doc = "[[file]]\n";
     text_line(doc, "src", file.src.string());
     if (file.kind) text_line(doc, "kind", spelling(*file.kind));
+    if (file.key) text_line(doc, "key", dotted_key(*file.key));
     if (file.search) text_line(doc, "search", *file.search);
     return doc;
 }

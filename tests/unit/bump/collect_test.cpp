@@ -408,6 +408,75 @@ TEST(CollectChangesErrors, SearchTexts) {
         EXPECT_EQ(collect_error(config_with({missing, searched(search)}), project.root()), error);
 }
 
+FileConfig keyed(std::string src, std::vector<std::string> key,
+                 std::optional<FileKind> kind = std::nullopt) {
+    FileConfig file{std::move(src), kind};
+    file.key = std::move(key);
+    return file;
+}
+
+// A crate whose other keys stand between `name` and `version` and whose lock
+// file holds another package at the same version.
+TEST(CollectChangesKeyed, ChangesOnlyTheValueAtTheKey) {
+    Project project;
+    write_file(project / "Cargo.toml",
+               "[package]\nname = \"demo\"\nreadme = \"1.2.3.md\"\nversion = \"1.2.3\" # 1.2.3\n"
+               "\n[dependencies]\nother = \"1.2.3\"\n");
+    write_file(project / "package-lock.json",
+               "{\r\n  \"version\": \"1.2.3\",\r\n  \"packages\": {\r\n"
+               "    \"node_modules/x\": {\"version\": \"1.2.3\"},\r\n"
+               "    \"\": {\"name\": \"demo\", \"version\": \"1.2.3\"}\r\n  }\r\n}\r\n");
+    auto changes = collect_changes(
+        config_with({keyed("Cargo.toml", {"package", "version"}),
+                     keyed("package-lock.json", {"packages", "", "version"})},
+                    1),
+        project.root(), "1.2.3", "1.3.0");
+    ASSERT_TRUE(changes) << changes.error();
+    EXPECT_THAT(
+        *changes,
+        ElementsAre(change_at(project / "Cargo.toml", 3, "version = \"1.2.3\" # 1.2.3",
+                              "version = \"1.3.0\" # 1.2.3", {"readme = \"1.2.3.md\""}, {""}),
+                    change_at(project / "package-lock.json", 4,
+                              "    \"\": {\"name\": \"demo\", \"version\": \"1.2.3\"}",
+                              "    \"\": {\"name\": \"demo\", \"version\": \"1.3.0\"}",
+                              {"    \"node_modules/x\": {\"version\": \"1.2.3\"},"}, {"  }"})));
+}
+
+TEST(CollectChangesErrors, KeyAnchors) {
+    Project project;
+    write_file(project / "Cargo.toml", "[package]\nversion = \"1.2.4\"\nedition = 2021\n"
+                                       "x = \"\"\"\n1.2.3\"\"\"\n");
+    write_file(project / "package-lock.json", "{\"packages\": {\"\": {\"version\": \"1.1.1\"}}}");
+    write_file(project / "bad.json", "{\"version\": \"1.2.3\",}");
+    write_file(project / "bad.toml", "version = \"1.2.3\"\nversion = \"1.2.3\"\n");
+    const std::string cargo = "\x1b[1;35mCargo.toml\x1b[0m";
+    const std::pair<FileConfig, std::string> cases[] = {
+        {keyed("Cargo.toml", {"package", "version"}),
+         "Version '1.2.3' not found in " + cargo + " at key package.version"},
+        {keyed("package-lock.json", {"packages", "", "version"}),
+         "Version '1.2.3' not found in \x1b[1;35mpackage-lock.json\x1b[0m at key "
+         "packages.\"\".version"},
+        {keyed("Cargo.toml", {"package", "name"}), "Key package.name not found in " + cargo},
+        {keyed("Cargo.toml", {"package", "version", "x"}),
+         "Key package.version.x not found in " + cargo + " (package.version holds a string)"},
+        {keyed("Cargo.toml", {"package", "edition"}),
+         "Key package.edition in " + cargo + " holds an integer, not a string"},
+        {keyed("Cargo.toml", {"package", "x"}),
+         "Key package.x in " + cargo + " holds a multi-line string, not a version"},
+        {keyed("bad.json", {"version"}),
+         "Cannot read \x1b[1;35mbad.json\x1b[0m as JSON: line 1, column 21: "},
+        {keyed("bad.toml", {"version"}), "Cannot read \x1b[1;35mbad.toml\x1b[0m as TOML: line 2, "},
+    };
+    for (const auto& [entry, error] : cases)
+        EXPECT_THAT(collect_error(config_with({entry}), project.root()), StartsWith(error))
+            << entry.src;
+    // Both anchors on one entry: refused before any file is looked at.
+    FileConfig both = keyed("Cargo.toml", {"package", "version"});
+    both.search = "{version}";
+    EXPECT_EQ(collect_error(config_with({{"gone.txt", {}}, both}), project.root()),
+              "Invalid key for file 'Cargo.toml': give either search or key, not both");
+}
+
 TEST(CollectChangesErrors, FirstFailureEndsTheCollection) {
     Project project;
     write_file(project / "good.txt", "1.2.3\n");

@@ -124,6 +124,19 @@ TEST(ConfigFromToml, ConversionTable) {
          })},
         {"search_number", "[[file]]\nsrc = 'a'\nsearch = 1", refused},
         {"search_array", "[[file]]\nsrc = 'a'\nsearch = ['{version}']", refused},
+        {"key_dotted_and_array",
+         "[[file]]\nsrc = 'Cargo.toml'\nkey = 'package . version'\n"
+         "[[file]]\nsrc = 'l.json'\nkey = ['packages', '', 'version']\n"
+         "[[file]]\nsrc = 'm.json'\nkey = 'packages.\"\".version'\n",
+         with([](Config& c) {
+             c.file = {{"Cargo.toml", {}}, {"l.json", {}}, {"m.json", {}}};
+             c.file[0].key = {{"package", "version"}};
+             c.file[1].key = c.file[2].key = {{"packages", "", "version"}};
+         })},
+        {"key_not_dotted_key", "[[file]]\nsrc = 'a'\nkey = 'a..b'", refused},
+        {"key_empty_array", "[[file]]\nsrc = 'a'\nkey = []", refused},
+        {"key_array_of_numbers", "[[file]]\nsrc = 'a'\nkey = ['a', 1]", refused},
+        {"key_number", "[[file]]\nsrc = 'a'\nkey = 1", refused},
         {"syntax_error", "current-version = ", refused},
         {"duplicate_key", "current-version = '1'\ncurrent-version = '2'", refused},
         {"nul_byte", "current-version = '1'\n#\0\n"s, refused},

@@ -85,6 +85,27 @@ TEST(ConfigToToml, FileSearchAfterKind) {
               "kind = \"any\"\n");
 }
 
+TEST(ConfigToToml, FileKeyAfterKindOnlyWhenSet) {
+    Config c;
+    c.file = {
+        {"Cargo.toml", FileKind::semver}, {"package-lock.json", std::nullopt}, {"a.toml", {}}};
+    c.file[0].key = {"package", "version"};
+    c.file[1].key = {"packages", "", "version"};
+    const std::string doc = config_to_toml(c);
+    EXPECT_EQ(doc.substr(doc.find("[[file]]")),
+              "[[file]]\n"
+              "src = \"Cargo.toml\"\n"
+              "kind = \"semver\"\n"
+              "key = \"package.version\"\n"
+              "\n"
+              "[[file]]\n"
+              "src = \"package-lock.json\"\n"
+              "key = 'packages.\"\".version'\n"
+              "\n"
+              "[[file]]\n"
+              "src = \"a.toml\"\n");
+}
+
 TEST(ConfigToToml, EmptyFileListStaysInTheTopLevelTable) {
     Config c;
     c.context_lines = 0;

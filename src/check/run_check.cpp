@@ -1,0 +1,106 @@
+#include "check/run_check.hpp"
+
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+
+#include "bump/collect.hpp"
+#include "bump/increment.hpp"
+#include "config/discovery.hpp"
+#include "config/dotted_key.hpp"
+#include "config/load.hpp"
+#include "git/actions.hpp"
+#include "writer/read_record.hpp"
+
+namespace qelm {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A found source's path as shown: relative to the working directory.
+void shown_relative(std::vector<SourceReport>& sources) {
+    std::error_code error;
+    fs::path cwd = fs::current_path(error);
+    if (error) return;
+    for (SourceReport& source : sources)
+        if (source.path) source.path = source.path->lexically_relative(cwd);
+}
+
+// One entry collected on its own: the lines holding its form of the current
+// version, or the error a bump would stop with there.
+FileCheck check_file(const Config& config, const FileConfig& entry, const fs::path& root,
+                     const std::string& current, const std::string& next) {
+    FileKind kind = entry.kind.value_or(config.default_kind);
+    FileCheck file{entry.src.string(), std::string(spelling(kind)), {}, entry.search, {}, {}};
+    if (entry.key) file.key = dotted_key(*entry.key);
+    Config one = config;
+    one.file = {entry};
+    one.context_lines = 0;
+    auto changes = collect_changes(one, root, current, next);
+    forget_reads();
+    if (!changes) {
+        file.error = without_colours(changes.error());
+        return file;
+    }
+    for (const Change& change : *changes)
+        file.lines.push_back({change.line_index + 1, std::string(change.old_line())});
+    return file;
+}
+
+void check_files(const Config& config, CheckReport& report) {
+    if (!config.current_version) {
+        report.problems.push_back("No current_version found in config");
+        return;
+    }
+    const std::string& current = *config.current_version;
+    // The lines are the same whatever the target; a patch bump stands for any.
+    auto next = bump_version(current, "patch");
+    if (!next) report.problems.push_back(next.error());
+    auto root = find_project_root();
+    if (!root) {
+        report.problems.push_back("Could not find project root");
+        return;
+    }
+    for (const FileConfig& entry : config.file) {
+        report.files.push_back(check_file(config, entry, *root, current, next.value_or(current)));
+        if (report.files.back().error) report.problems.push_back(*report.files.back().error);
+    }
+}
+
+}  // namespace
+
+std::string without_colours(std::string_view text) {
+    constexpr std::array<std::string_view, 4> colours{"\x1b[1;34m", "\x1b[35m", "\x1b[1;35m",
+                                                      "\x1b[0m"};
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        bool skipped = false;
+        for (std::string_view colour : colours)
+            if (text.substr(i).starts_with(colour)) {
+                i += colour.size();
+                skipped = true;
+                break;
+            }
+        if (!skipped) out += text[i++];
+    }
+    return out;
+}
+
+CheckReport gather_check() {
+    CheckReport report;
+    report.sources = explain_sources();
+    shown_relative(report.sources);
+    auto config = load_configuration();
+    if (!config) {
+        report.problems.push_back("No config found");
+        return report;
+    }
+    report.found = true;
+    report.current_version = config->current_version;
+    check_files(*config, report);
+    if (auto git = validate_git_actions(config->git); !git) report.problems.push_back(git.error());
+    return report;
+}
+
+}  // namespace qelm
