@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include "writer/temporary_names.hpp"
 #include "common/descriptor.hpp"
 #include "common/os_error.hpp"
+#include "common/system_calls.hpp"
 
 namespace qelm {
 namespace {
@@ -27,7 +27,7 @@ std::string temporary_name(const std::filesystem::path& dir) {
     static constexpr char letters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     unsigned char bytes[6] = {};
-    if (::getrandom(bytes, sizeof bytes, 0) != sizeof bytes)
+    if (random_bytes(bytes, sizeof bytes) != sizeof bytes)
         for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(::random());
     std::string name = (dir / ".qelm-").string();
     for (unsigned char byte : bytes) name += letters[byte % (sizeof letters - 1)];
