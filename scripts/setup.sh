@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ make cmake ninja-build pkg-config git
-          libtomlplusplus-dev nlohmann-json3-dev libicu-dev libgtest-dev libgmock-dev)
+          libtomlplusplus-dev nlohmann-json3-dev unicode-data libicu-dev libgtest-dev libgmock-dev)
 packages+=("$@")
 
 # Installs what is missing with apt-get when run as root; otherwise prints the

@@ -1,8 +1,6 @@
 """The built module and native command as shipped: their names, what they
-export, what they need at run time, and the Unicode functions they carry.
-
-ICU's common library is linked in without its data library, so each ICU
-function qelm uses is checked here through the commands themselves."""
+export, what they need at run time, and the Unicode tables they carry, checked
+here through the commands themselves."""
 
 import os
 import subprocess
@@ -45,8 +43,8 @@ def test_exports_and_run_time_libraries(artefact, exports):
 
 
 def test_lower_case_mapping(qelm, project):
-    # u_strFromUTF8, u_strToLower in the root locale, u_strToUTF8: dotted
-    # capital I and a final sigma need the full mapping, not a table lookup.
+    # Lower case in the root locale: dotted capital I and a final sigma need
+    # the full mapping, not one code point for one.
     project.write("qelm.toml", config(("VERSION", "python")))
     project.write("VERSION", "1.0.0\n")
     result = qelm("bump", "--yes", "1.0+İΟΔΟΣ", cwd=project.path)
@@ -56,9 +54,9 @@ def test_lower_case_mapping(qelm, project):
 
 
 def test_quoting_and_trimming_of_outside_messages(qelm, project, tmp_path_factory):
-    # u_charType decides what the quoted title escapes (a format character,
-    # an ideographic space) and keeps (an ideograph); u_isUWhiteSpace trims
-    # gh's message of Unicode white space.
+    # The general category decides what the quoted title escapes (a format
+    # character, an ideographic space) and keeps (an ideograph); the White_Space
+    # property trims gh's message.
     stand_ins = tmp_path_factory.mktemp("bin")
     gh = stand_ins / "gh"
     gh.write_text("#!/bin/sh\nprintf '\\343\\200\\200gh says no\\342\\200\\203\\n' >&2\nexit 1\n")
