@@ -16,7 +16,13 @@ function(qelm_shipped target)
   # Keep the archives' symbols (libstdc++) out of the dynamic symbol table.
   # Unused sections dropped; stripped in Release.
   target_link_options(${target} PRIVATE LINKER:--exclude-libs,ALL LINKER:--gc-sections $<$<CONFIG:Release>:-s>)
-  if(QELM_STATIC AND NOT QELM_SANITIZE)
+  if(QELM_CROSS)
+    # Zig links its libc++ in; a musl command is linked fully static (no
+    # dynamic loader to start), a glibc one against the version its target names.
+    if(type STREQUAL "EXECUTABLE" AND QELM_ZIG_TARGET MATCHES "musl")
+      target_link_options(${target} PRIVATE -static)
+    endif()
+  elseif(QELM_STATIC AND NOT QELM_SANITIZE)
     # The C++ runtime in; its arc4random (glibc 2.36) bound to our own: see
     # src/link/arc4random.cpp.
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/link/arc4random.cpp)

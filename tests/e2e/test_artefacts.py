@@ -3,12 +3,13 @@ export, what they need at run time, and the Unicode tables they carry, checked
 here through the commands themselves."""
 
 import os
+import re
 import subprocess
 import sys
 
 import pytest
 
-from conftest import NATIVE, clean_env, run_python
+from conftest import NATIVE, clean_env, is_static, run_python
 from test_bump import applied, config, outcome
 
 # What the artefacts may need from the system: the C library family.
@@ -34,12 +35,34 @@ def test_module_is_top_level_and_the_same_under_the_package(tmp_path):
 @pytest.mark.parametrize("artefact, exports", [("module", ["PyInit__qelm"]), ("command", [])])
 def test_exports_and_run_time_libraries(artefact, exports):
     path = module_path() if artefact == "module" else str(NATIVE)
+    if artefact == "command" and is_static(path):
+        # Linked fully static: nothing exported, nothing loaded.
+        dynamic = subprocess.run(["readelf", "--dynamic", "--dyn-syms", path],
+                                 capture_output=True, text=True, check=True).stdout
+        assert "NEEDED" not in dynamic and "FUNC" not in dynamic, dynamic
+        return
     symbols = subprocess.run(["nm", "-D", "--defined-only", path],
                              capture_output=True, text=True, check=True).stdout
     assert [line.split()[-1] for line in symbols.splitlines()] == exports
     linked = subprocess.run(["ldd", path], capture_output=True, text=True, check=True).stdout
     names = {line.split()[0].rsplit("/", 1)[-1] for line in linked.splitlines()}
     assert names <= SYSTEM_LIBRARIES, linked
+
+
+def glibc_versions(path):
+    symbols = subprocess.run(["objdump", "-T", path], capture_output=True, text=True,
+                             check=True).stdout
+    found = set(re.findall(r"GLIBC_([0-9.]+)", symbols))
+    return sorted(tuple(int(n) for n in v.split(".")) for v in found)
+
+
+# A build for an older C library (QELM_NATIVE_GLIBC="2.17") asks for no newer
+# symbol version.
+@pytest.mark.skipif("QELM_NATIVE_GLIBC" not in os.environ, reason="no C library version named")
+def test_command_needs_no_newer_c_library():
+    floor = tuple(int(n) for n in os.environ["QELM_NATIVE_GLIBC"].split("."))
+    versions = glibc_versions(str(NATIVE))
+    assert versions and versions[-1] <= floor, versions
 
 
 def test_lower_case_mapping(qelm, project):
