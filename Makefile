@@ -115,3 +115,21 @@ clean:
 .PHONY: bench
 bench: build
 	@bench/run.sh
+
+# Cross builds with Zig from .venv (cmake/toolchains/<target>.cmake): the
+# native command for a target in build/cross/<target>/qelm, e.g.
+# `make cross-x86_64-linux-musl`.
+CROSS_DIR := build/cross
+cross-%: setup
+	@$(CMAKE) -S . -B $(CROSS_DIR)/$* -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$*.cmake -DQELM_TESTS=OFF -DQELM_NATIVE=ON >/dev/null
+	@$(CMAKE) --build $(CROSS_DIR)/$* --target qelm -j $(JOBS)
+
+# The native end-to-end suite against cross-built commands: the glibc 2.17
+# one (which must ask for no newer symbol version) and the aarch64 musl one
+# under qemu. Tests needing an LD_PRELOAD shim are skipped on the static one.
+e2e-cross: build cross-x86_64-linux-gnu.2.17 cross-aarch64-linux-musl
+	@QELM_NATIVE=$(CURDIR)/$(CROSS_DIR)/x86_64-linux-gnu.2.17/qelm QELM_NATIVE_GLIBC=2.17 \
+		$(PY) -m pytest -q -k native tests/e2e
+	@QELM_NATIVE=$(CURDIR)/$(CROSS_DIR)/aarch64-linux-musl/qelm QELM_NATIVE_RUNNER=qemu-aarch64-static \
+		$(PY) -m pytest -q -k native tests/e2e

@@ -2,11 +2,6 @@
 # x86-64 Linux with glibc 2.35 (the command) or 2.34 (the module) and nothing
 # else installed.
 #
-# qelm_icu: ICU's common library. With QELM_STATIC its static archive plus the
-# empty data package of src/link (case mapping and character properties are
-# compiled into the common library; the 30 MB data library is never linked).
-# Without it, the shared libraries named by pkg-config.
-#
 # qelm_shipped(<target> [EXPORTS <version script>]): the C++ runtime linked in,
 # nothing exported but what the version script names, stripped in Release.
 
@@ -15,32 +10,19 @@ set(CMAKE_CXX_VISIBILITY_PRESET hidden)
 set(CMAKE_C_VISIBILITY_PRESET hidden)
 set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 
-add_library(qelm_icu INTERFACE)
-if(QELM_STATIC)
-  find_library(QELM_ICU_UC_ARCHIVE NAMES libicuuc.a HINTS ${ICU_LIBRARY_DIRS} REQUIRED)
-  add_library(qelm_icu_data STATIC ${PROJECT_SOURCE_DIR}/src/link/icu_empty_data.cpp)
-  target_include_directories(qelm_icu_data PRIVATE ${ICU_INCLUDE_DIRS})
-  target_include_directories(qelm_icu INTERFACE ${ICU_INCLUDE_DIRS})
-  # The archive first: its data loader is what needs the entry point.
-  target_link_libraries(qelm_icu INTERFACE ${QELM_ICU_UC_ARCHIVE} qelm_icu_data)
-else()
-  target_link_libraries(qelm_icu INTERFACE PkgConfig::ICU)
-endif()
-
 function(qelm_shipped target)
   cmake_parse_arguments(S "" "EXPORTS" "" ${ARGN})
   get_target_property(type ${target} TYPE)
-  # Keep the archives' symbols (libstdc++, ICU) out of the dynamic symbol table.
+  # Keep the archives' symbols (libstdc++) out of the dynamic symbol table.
   # Unused sections dropped; stripped in Release.
   target_link_options(${target} PRIVATE LINKER:--exclude-libs,ALL LINKER:--gc-sections $<$<CONFIG:Release>:-s>)
-  if(QELM_STATIC)
-    # ICU's two references to the C library's time zone variables, which a
-    # shared object cannot resolve: see src/link/icu_time_zone.cpp.
-    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/link/icu_time_zone.cpp)
-    target_link_options(${target} PRIVATE
-      LINKER:--defsym=__timezone=qelm_icu_timezone LINKER:--defsym=tzname=qelm_icu_tzname)
-  endif()
-  if(QELM_STATIC AND NOT QELM_SANITIZE)
+  if(QELM_CROSS)
+    # Zig links its libc++ in; a musl command is linked fully static (no
+    # dynamic loader to start), a glibc one against the version its target names.
+    if(type STREQUAL "EXECUTABLE" AND QELM_ZIG_TARGET MATCHES "musl")
+      target_link_options(${target} PRIVATE -static)
+    endif()
+  elseif(QELM_STATIC AND NOT QELM_SANITIZE)
     # The C++ runtime in; its arc4random (glibc 2.36) bound to our own: see
     # src/link/arc4random.cpp.
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/link/arc4random.cpp)

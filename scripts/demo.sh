@@ -12,22 +12,21 @@ say "checking the set-up (Debian packages, .venv)"
 scripts/setup.sh
 
 # Only the module, into .venv, from the developer build directory. The build
-# runs in the background; its progress lines are shown as they come, one per
-# compiled file, and the whole output only if it fails.
+# runs in the foreground, its whole output going to the log; its progress
+# lines are shown as they come, one per compiled file, and the whole output
+# only if it fails.
 export CMAKE_BUILD_PARALLEL_LEVEL=${JOBS:-$(nproc)}
 say "building the qelm module (a first build compiles about 50 files)"
 mkdir -p build
 log=build/demo-build.log
-.venv/bin/python -m pip install -v --no-build-isolation --progress-bar off \
-    -Cbuild-dir=build/native -Ccmake.build-type=Release -Cbuild.targets=_qelm \
-    -Ccmake.define.QELM_TESTS=ON -Ccmake.define.QELM_NATIVE=ON . >"$log" 2>&1 &
-pip_pid=$!
-tail -n +1 -f --pid=$pip_pid "$log" |
+if ! .venv/bin/python -m pip install -v --no-build-isolation --progress-bar off \
+        -Cbuild-dir=build/native -Ccmake.build-type=Release -Cbuild.targets=_qelm \
+        -Ccmake.define.QELM_TESTS=ON -Ccmake.define.QELM_NATIVE=ON . 2>&1 |
+    tee "$log" |
     sed -un 's/^ *\[\([0-9]*\/[0-9]*\)\] Building CXX object .*\/\([^/]*\)\.o$/demo:   [\1] \2/p
              s/^ *\[\([0-9]*\/[0-9]*\)\] Linking .* \(.*\)$/demo:   [\1] linking \2/p
              s/^ *\*\*\* Configuring CMake.*/demo:   configuring/p
-             s/^Successfully installed.*/demo:   installed into .venv/p'
-if ! wait $pip_pid; then
+             s/^Successfully installed.*/demo:   installed into .venv/p'; then
     say "the build failed; its output (also in $log):" >&2
     grep -v "^WARNING: Location" "$log" | tail -n 40 >&2
     exit 1

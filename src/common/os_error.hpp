@@ -1,5 +1,5 @@
-// The operating system's description of an error number ("Permission
-// denied"), as the error texts carry it.
+// The description of an error number ("Permission denied"), as the error
+// texts carry it: qelm's own words, the same with every C library.
 #pragma once
 
 #include <cerrno>
@@ -9,6 +9,7 @@
 
 namespace qelm {
 
+// "Unknown error N" for a number qelm does not describe.
 std::string os_error_text(int code);
 
 // Shorthand for returning it: `return os_error();` after a failed call.

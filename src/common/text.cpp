@@ -1,13 +1,9 @@
 #include "common/text.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
-#include <unicode/utf8.h>
-
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
+#include "common/unicode_data.hpp"
 #include "common/utf8.hpp"
 
 namespace qelm {
@@ -49,6 +45,38 @@ std::string to_valid_utf8(std::string_view text) {
     return result;
 }
 
+namespace {
+
+std::u32string code_points_of(std::string_view valid) {
+    std::u32string decoded;
+    decoded.reserve(valid.size());
+    for (std::size_t i = 0; i < valid.size();) {
+        Utf8Step step = next_utf8(valid.substr(i));
+        decoded += step.code_point;
+        i += step.length;
+    }
+    return decoded;
+}
+
+// Whether a cased letter lies next to `at` in the direction `step` (-1 or 1),
+// past any case-ignorable ones (a letter both cased and case-ignorable is
+// passed over).
+bool cased_letter_beside(const std::u32string& text, std::size_t at, int step) {
+    for (std::size_t i = at + step; i < text.size(); i += step) {
+        if (is_case_ignorable(text[i])) continue;
+        return is_cased(text[i]);
+    }
+    return false;
+}
+
+// A capital sigma ending a word lowers to the final form.
+bool is_final_sigma(const std::u32string& text, std::size_t at) {
+    return text[at] == U'\u03A3' && cased_letter_beside(text, at, -1) &&
+           !cased_letter_beside(text, at, 1);
+}
+
+}  // namespace
+
 std::string lower_unicode(std::string_view text) {
     bool ascii = true;
     for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
@@ -58,51 +86,30 @@ std::string lower_unicode(std::string_view text) {
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         return result;
     }
-    std::string valid = to_valid_utf8(text);
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t wide_len = 0;
-    u_strFromUTF8(nullptr, 0, &wide_len, valid.data(), static_cast<int32_t>(valid.size()), &status);
-    std::vector<UChar> wide(static_cast<std::size_t>(wide_len) + 1);
-    status = U_ZERO_ERROR;
-    u_strFromUTF8(wide.data(), wide_len + 1, nullptr, valid.data(),
-                  static_cast<int32_t>(valid.size()), &status);
-    if (U_FAILURE(status)) return valid;
-    std::vector<UChar> lowered(static_cast<std::size_t>(wide_len) * 3 + 1);
-    status = U_ZERO_ERROR;
-    int32_t low_len = u_strToLower(lowered.data(), static_cast<int32_t>(lowered.size()),
-                                   wide.data(), wide_len, "", &status);
-    if (U_FAILURE(status)) return valid;
-    std::string result(static_cast<std::size_t>(low_len) * 3 + 1, '\0');
-    int32_t out_len = 0;
-    status = U_ZERO_ERROR;
-    u_strToUTF8(result.data(), static_cast<int32_t>(result.size()), &out_len, lowered.data(),
-                low_len, &status);
-    if (U_FAILURE(status)) return valid;
-    result.resize(static_cast<std::size_t>(out_len));
+    std::u32string decoded = code_points_of(to_valid_utf8(text));
+    std::u32string lowered;
+    lowered.reserve(decoded.size());
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        if (is_final_sigma(decoded, i))
+            lowered += U'\u03C2';
+        else
+            append_lower(lowered, decoded[i]);
+    }
+    std::string result;
+    result.reserve(text.size());
+    for (char32_t c : lowered) append_utf8(result, c);
     return result;
 }
 
 std::string trim_unicode(std::string_view text) {
-    std::string valid = to_valid_utf8(text);
-    auto* p = reinterpret_cast<const uint8_t*>(valid.data());
-    int32_t n = static_cast<int32_t>(valid.size());
-    int32_t begin = 0;
-    while (begin < n) {
-        int32_t i = begin;
-        UChar32 c;
-        U8_NEXT(p, i, n, c);
-        if (!u_isUWhiteSpace(c)) break;
-        begin = i;
-    }
-    int32_t end = n;
-    while (end > begin) {
-        int32_t i = end;
-        UChar32 c;
-        U8_PREV(p, 0, i, c);
-        if (!u_isUWhiteSpace(c)) break;
-        end = i;
-    }
-    return valid.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+    std::u32string decoded = code_points_of(to_valid_utf8(text));
+    std::size_t begin = 0;
+    std::size_t end = decoded.size();
+    while (begin < end && is_white_space(decoded[begin])) ++begin;
+    while (end > begin && is_white_space(decoded[end - 1])) --end;
+    std::string result;
+    for (std::size_t i = begin; i < end; ++i) append_utf8(result, decoded[i]);
+    return result;
 }
 
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {

@@ -1,22 +1,21 @@
 #include "git/quote.hpp"
 
-#include <unicode/uchar.h>
-
+#include "common/unicode_data.hpp"
 #include "common/utf8.hpp"
 
 namespace qelm {
 namespace {
 
-bool printable(UChar32 c) {
-    switch (u_charType(c)) {
-        case U_CONTROL_CHAR:
-        case U_FORMAT_CHAR:
-        case U_SURROGATE:
-        case U_PRIVATE_USE_CHAR:
-        case U_UNASSIGNED:
-        case U_LINE_SEPARATOR:
-        case U_PARAGRAPH_SEPARATOR: return false;
-        case U_SPACE_SEPARATOR: return c == ' ';
+bool printable(char32_t c) {
+    switch (category_of(c)) {
+        case Category::Cc:
+        case Category::Cf:
+        case Category::Cs:
+        case Category::Co:
+        case Category::Cn:
+        case Category::Zl:
+        case Category::Zp: return false;
+        case Category::Zs: return c == ' ';
         default: return true;
     }
 }
@@ -31,7 +30,7 @@ std::string hex(unsigned value, bool upper, int min_digits) {
     return text;
 }
 
-void append_escaped(std::string& result, UChar32 c, std::string_view encoded) {
+void append_escaped(std::string& result, char32_t c, std::string_view encoded) {
     switch (c) {
         case '"': result += "\\\""; return;
         case '\\': result += "\\\\"; return;
@@ -54,7 +53,7 @@ std::string debug_quote(std::string_view text) {
         Utf8Step step = next_utf8(text.substr(i));
         std::string_view encoded = text.substr(i, step.length);
         if (step.valid) {
-            append_escaped(result, static_cast<UChar32>(step.code_point), encoded);
+            append_escaped(result, step.code_point, encoded);
         } else {
             for (char byte : encoded)
                 result += "\\x" + hex(static_cast<unsigned char>(byte), true, 2);

@@ -11,6 +11,7 @@
 
 #include "common/descriptor.hpp"
 #include "common/interrupt.hpp"
+#include "common/open_descriptors.hpp"
 #include "common/os_error.hpp"
 #include "common/output.hpp"
 
@@ -76,11 +77,15 @@ public:
     }
 
     // Nothing but the three standard streams reaches the child, whatever the
-    // host process left open without close-on-exec.
+    // host process left open without close-on-exec. The GNU C library (2.34
+    // on) closes the rest in the child with close_range; elsewhere each
+    // descriptor open now without close-on-exec gets its own close action.
     int close_others() {
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
         return ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
 #else
+        for (int fd : inheritable_descriptors(3))
+            if (int rc = ::posix_spawn_file_actions_addclose(&actions_, fd)) return rc;
         return 0;
 #endif
     }

@@ -3,8 +3,10 @@
 // glibc 2.36. qelm never uses random_device, but the reference alone would
 // keep the artefacts off older systems, so they bind the name to this function
 // instead (--defsym, cmake/StaticLinking.cmake). Like arc4random, it reads the
-// kernel's random source and never returns without a value.
-#include <sys/random.h>
+// kernel's random source (a direct call: glibc 2.17 has no getrandom) and
+// never returns without a value.
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -12,10 +14,10 @@
 
 extern "C" std::uint32_t qelm_arc4random() {
     std::uint32_t value = 0;
-    ssize_t got = 0;
+    long got = 0;
     do {
-        got = getrandom(&value, sizeof value, 0);
+        got = ::syscall(SYS_getrandom, &value, sizeof value, 0U);
     } while (got < 0 && errno == EINTR);
-    if (got != static_cast<ssize_t>(sizeof value)) std::abort();
+    if (got != static_cast<long>(sizeof value)) std::abort();
     return value;
 }

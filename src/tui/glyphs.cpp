@@ -1,11 +1,10 @@
 #include "tui/glyphs.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 
 #include "common/terminal_text.hpp"
+#include "common/unicode_data.hpp"
+#include "common/utf8.hpp"
 
 namespace qelm::tui {
 namespace {
@@ -20,45 +19,38 @@ bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0) || is_b
 // bidirectional controls come back as U+FFFD, except a tab, which shows as
 // one space.
 char32_t take_code_point(std::string_view& text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    int32_t length = static_cast<int32_t>(std::min<std::size_t>(text.size(), 4));
-    int32_t i = 0;
-    UChar32 c = 0;
-    U8_NEXT(bytes, i, length, c);
-    text.remove_prefix(static_cast<std::size_t>(i));
+    Utf8Step step = next_utf8(text);
+    text.remove_prefix(step.length);
+    if (!step.valid) return replacement;
+    char32_t c = step.code_point;
     if (c == '\t') return ' ';  // indentation stays readable; a tab moves nothing
-    if (c < 0 || is_control(static_cast<char32_t>(c))) return replacement;
-    return static_cast<char32_t>(c);
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    char buffer[4];
-    int32_t i = 0;
-    UBool error = false;
-    U8_APPEND(reinterpret_cast<std::uint8_t*>(buffer), i, 4, static_cast<UChar32>(c), error);
-    (void)error;  // c is always a valid scalar value here
-    out.append(buffer, static_cast<std::size_t>(i));
+    if (is_control(c)) return replacement;
+    return c;
 }
 
 bool is_printable_ascii(char32_t c) { return c >= 0x20 && c < 0x7F; }
 
 }  // namespace
 
-// Printable ASCII, most of any text, is answered without asking ICU.
+// Printable ASCII, most of any text, is answered without a table lookup.
 int code_point_width(char32_t c) {
     if (is_printable_ascii(c)) return 1;
-    auto cp = static_cast<UChar32>(c);
-    auto category = u_charType(cp);
-    if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK ||
-        category == U_FORMAT_CHAR || u_hasBinaryProperty(cp, UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
+    Category category = category_of(c);
+    if (category == Category::Mn || category == Category::Me || category == Category::Cf ||
+        is_default_ignorable(c))
         return 0;
-    auto east_asian = u_getIntPropertyValue(cp, UCHAR_EAST_ASIAN_WIDTH);
-    return east_asian == U_EA_WIDE || east_asian == U_EA_FULLWIDTH ? 2 : 1;
+    return is_wide(c) ? 2 : 1;
 }
 
+// Space, line and paragraph separators other than the no-break spaces, and
+// the control characters that separate (tab to carriage return, U+001C to
+// U+001F).
 bool is_break_space(char32_t c) {
     if (is_printable_ascii(c)) return c == ' ';
-    return u_isWhitespace(static_cast<UChar32>(c));
+    if ((c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F)) return true;
+    if (c == 0xA0 || c == 0x2007 || c == 0x202F) return false;
+    Category category = category_of(c);
+    return category == Category::Zs || category == Category::Zl || category == Category::Zp;
 }
 
 char32_t first_code_point(std::string_view text) {

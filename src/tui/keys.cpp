@@ -1,9 +1,9 @@
 #include "tui/keys.hpp"
 
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <cstdint>
+
+#include "common/utf8.hpp"
 
 namespace qelm::tui {
 namespace {
@@ -40,11 +40,8 @@ std::optional<Decoded> decode_utf8(std::string_view bytes, bool at_end) {
     if (!at_end && bytes.size() < need &&
         std::all_of(p + 1, p + bytes.size(), [](std::uint8_t b) { return (b & 0xC0) == 0x80; }))
         return std::nullopt;
-    int32_t i = 0;
-    UChar32 c = 0;
-    U8_NEXT(p, i, static_cast<int32_t>(std::min<std::size_t>(bytes.size(), 4)), c);
-    return Decoded{character(c < 0 ? U'\uFFFD' : static_cast<char32_t>(c)),
-                   static_cast<std::size_t>(i)};
+    Utf8Step step = next_utf8(bytes);
+    return Decoded{character(step.valid ? step.code_point : U'\uFFFD'), step.length};
 }
 
 // A key that does not start with ESC.

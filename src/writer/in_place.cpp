@@ -11,6 +11,7 @@
 
 #include "common/descriptor.hpp"
 #include "common/os_error.hpp"
+#include "common/system_calls.hpp"
 #include "writer/new_name.hpp"
 #include "writer/temporary_names.hpp"
 
@@ -154,9 +155,7 @@ std::string leftover_text(const std::filesystem::path& copy, const std::filesyst
 }  // namespace
 
 bool is_append_only(const std::filesystem::path& dir) {
-    struct statx st {};
-    if (::statx(AT_FDCWD, dir.c_str(), AT_STATX_DONT_SYNC, 0, &st) != 0) return false;
-    return (st.stx_attributes_mask & STATX_ATTR_APPEND) && (st.stx_attributes & STATX_ATTR_APPEND);
+    return append_only_attribute(dir.c_str()) == AppendOnly::set;
 }
 
 std::filesystem::path backup_path(const std::filesystem::path& target) {

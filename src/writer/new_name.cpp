@@ -3,11 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+
+#include "common/system_calls.hpp"
 
 namespace qelm {
 namespace {
@@ -37,7 +38,7 @@ std::string prefix_of(std::string_view target_name) {
 std::string new_name_for(const std::filesystem::path& target) {
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[random_length] = {};
-    if (::getrandom(bytes, sizeof bytes, 0) != sizeof bytes)
+    if (random_bytes(bytes, sizeof bytes) != sizeof bytes)
         for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(::random());
     std::string name = prefix_of(target.filename().native());
     for (unsigned char byte : bytes) name += letters[byte % (sizeof letters - 1)];

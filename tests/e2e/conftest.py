@@ -11,11 +11,28 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 VENV_BIN = pathlib.Path(sys.executable).parent
 NATIVE = pathlib.Path(os.environ.get("QELM_NATIVE", ROOT / "build" / "native" / "qelm"))
 
+# A native command built for another machine runs under an emulator
+# (QELM_NATIVE_RUNNER="qemu-aarch64-static").
+RUNNER = os.environ.get("QELM_NATIVE_RUNNER", "").split()
+
 # The console script first, then the native executable: both must behave alike.
 COMMANDS = {
     "python": [str(VENV_BIN / "qelm")],
-    "native": [str(NATIVE)],
+    "native": RUNNER + [str(NATIVE)],
 }
+
+
+def is_static(path):
+    """True for an executable that no dynamic loader starts."""
+    headers = subprocess.run(["readelf", "--program-headers", "--wide", str(path)],
+                             capture_output=True, text=True).stdout
+    return "INTERP" not in headers
+
+
+# Shims loaded with LD_PRELOAD act only where the dynamic loader of this
+# machine starts the command.
+NATIVE_TAKES_PRELOAD = not RUNNER and NATIVE.exists() and not is_static(NATIVE)
+_current_command = None
 
 
 def clean_env(extra=None):
@@ -50,6 +67,9 @@ def run_python(code, cwd, *args, env=None, text=False):
 def preload_env(library, **extra):
     """Environment entries that load `library` before qelm; a sanitized build
     is told that its runtime no longer comes first."""
+    if _current_command == "native" and not NATIVE_TAKES_PRELOAD:
+        pytest.skip("an LD_PRELOAD shim acts on a dynamically linked command only; "
+                    "not run on this static or emulated one")
     env = {"LD_PRELOAD": str(library), **extra}
     if "ASAN_OPTIONS" in os.environ:
         env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":verify_asan_link_order=0"
@@ -77,9 +97,18 @@ class Qelm:
         return f"Qelm({self.name})"
 
 
+@pytest.fixture(autouse=True)
+def _no_command_yet():
+    """Which command a test runs is known once its `qelm` fixture is made."""
+    global _current_command
+    _current_command = None
+
+
 @pytest.fixture(params=list(COMMANDS), ids=list(COMMANDS))
 def qelm(request):
     """Each test using this runs once per command: the Python one, then the native one."""
+    global _current_command
+    _current_command = request.param
     return Qelm(request.param, COMMANDS[request.param])
 
 

@@ -1,16 +1,15 @@
 """The built module and native command as shipped: their names, what they
-export, what they need at run time, and the Unicode functions they carry.
-
-ICU's common library is linked in without its data library, so each ICU
-function qelm uses is checked here through the commands themselves."""
+export, what they need at run time, and the Unicode tables they carry, checked
+here through the commands themselves."""
 
 import os
+import re
 import subprocess
 import sys
 
 import pytest
 
-from conftest import NATIVE, clean_env, run_python
+from conftest import NATIVE, clean_env, is_static, run_python
 from test_bump import applied, config, outcome
 
 # What the artefacts may need from the system: the C library family.
@@ -36,6 +35,12 @@ def test_module_is_top_level_and_the_same_under_the_package(tmp_path):
 @pytest.mark.parametrize("artefact, exports", [("module", ["PyInit__qelm"]), ("command", [])])
 def test_exports_and_run_time_libraries(artefact, exports):
     path = module_path() if artefact == "module" else str(NATIVE)
+    if artefact == "command" and is_static(path):
+        # Linked fully static: nothing exported, nothing loaded.
+        dynamic = subprocess.run(["readelf", "--dynamic", "--dyn-syms", path],
+                                 capture_output=True, text=True, check=True).stdout
+        assert "NEEDED" not in dynamic and "FUNC" not in dynamic, dynamic
+        return
     symbols = subprocess.run(["nm", "-D", "--defined-only", path],
                              capture_output=True, text=True, check=True).stdout
     assert [line.split()[-1] for line in symbols.splitlines()] == exports
@@ -44,9 +49,25 @@ def test_exports_and_run_time_libraries(artefact, exports):
     assert names <= SYSTEM_LIBRARIES, linked
 
 
+def glibc_versions(path):
+    symbols = subprocess.run(["objdump", "-T", path], capture_output=True, text=True,
+                             check=True).stdout
+    found = set(re.findall(r"GLIBC_([0-9.]+)", symbols))
+    return sorted(tuple(int(n) for n in v.split(".")) for v in found)
+
+
+# A build for an older C library (QELM_NATIVE_GLIBC="2.17") asks for no newer
+# symbol version.
+@pytest.mark.skipif("QELM_NATIVE_GLIBC" not in os.environ, reason="no C library version named")
+def test_command_needs_no_newer_c_library():
+    floor = tuple(int(n) for n in os.environ["QELM_NATIVE_GLIBC"].split("."))
+    versions = glibc_versions(str(NATIVE))
+    assert versions and versions[-1] <= floor, versions
+
+
 def test_lower_case_mapping(qelm, project):
-    # u_strFromUTF8, u_strToLower in the root locale, u_strToUTF8: dotted
-    # capital I and a final sigma need the full mapping, not a table lookup.
+    # Lower case in the root locale: dotted capital I and a final sigma need
+    # the full mapping, not one code point for one.
     project.write("qelm.toml", config(("VERSION", "python")))
     project.write("VERSION", "1.0.0\n")
     result = qelm("bump", "--yes", "1.0+İΟΔΟΣ", cwd=project.path)
@@ -56,9 +77,9 @@ def test_lower_case_mapping(qelm, project):
 
 
 def test_quoting_and_trimming_of_outside_messages(qelm, project, tmp_path_factory):
-    # u_charType decides what the quoted title escapes (a format character,
-    # an ideographic space) and keeps (an ideograph); u_isUWhiteSpace trims
-    # gh's message of Unicode white space.
+    # The general category decides what the quoted title escapes (a format
+    # character, an ideographic space) and keeps (an ideograph); the White_Space
+    # property trims gh's message.
     stand_ins = tmp_path_factory.mktemp("bin")
     gh = stand_ins / "gh"
     gh.write_text("#!/bin/sh\nprintf '\\343\\200\\200gh says no\\342\\200\\203\\n' >&2\nexit 1\n")
