@@ -198,11 +198,12 @@ Result<void> collect_searched(std::size_t context, const std::string& search, st
 // The change of a file entry with a key: the line of the value at the key.
 Result<void> collect_keyed(std::size_t context, const std::vector<std::string>& key,
                            std::string& text, const FileVersions& versions,
-                           const std::filesystem::path& path, std::vector<Change>& changes) {
+                           const std::filesystem::path& path, const FileStamp& read,
+                           std::vector<Change>& changes) {
     auto line = find_key_line(text, path, key, versions.old_text, versions.new_text);
     if (!line) return fail(std::move(line.error()));
     std::vector<std::string> given{std::move(line->new_line)};
-    add_changes(text, {line->match}, NewLines{versions, &given}, context, path, changes);
+    add_changes(text, {line->match}, NewLines{versions, &given}, context, path, read, changes);
     return {};
 }
 
@@ -224,7 +225,8 @@ Result<void> collect_file(const Config& config, const FileConfig& entry,
     if (!text) return fail("Failed to read " + path.string() + ": " + text.error());
     FileStamp read = stamp_of(st, *text);
     std::size_t context = clamp_context(config.context_lines.value_or(default_context_lines));
-    if (entry.key) return collect_keyed(context, *entry.key, *text, *versions, path, changes);
+    if (entry.key)
+        return collect_keyed(context, *entry.key, *text, *versions, path, read, changes);
     if (entry.search)
         return collect_searched(context, *entry.search, *text, *versions, path, read, changes);
 

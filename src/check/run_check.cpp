@@ -11,7 +11,6 @@
 #include "config/dotted_key.hpp"
 #include "config/load.hpp"
 #include "git/actions.hpp"
-#include "writer/read_record.hpp"
 
 namespace qelm {
 namespace {
@@ -38,7 +37,6 @@ FileCheck check_file(const Config& config, const FileConfig& entry, const fs::pa
     one.file = {entry};
     one.context_lines = 0;
     auto changes = collect_changes(one, root, current, next);
-    forget_reads();
     if (!changes) {
         file.error = without_colours(changes.error());
         return file;
