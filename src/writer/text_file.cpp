@@ -1,12 +1,15 @@
 #include "writer/text_file.hpp"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <stdlib.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -112,6 +115,18 @@ Result<std::string> content_of(int fd) {
     return text;
 }
 
+constexpr unsigned write_out_and_wait =
+    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+
+// Whether the file system of `fd` keeps one journal, so that a full flush
+// of the file written last also puts on disk what the files written out
+// before it need (their sizes and blocks): ext4 and XFS.
+bool has_one_journal(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) return false;
+    return fs.f_type == EXT4_SUPER_MAGIC || fs.f_type == XFS_SUPER_MAGIC;
+}
+
 }  // namespace
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
@@ -189,8 +204,21 @@ Result<PendingFile> prepare_replacement(const std::filesystem::path& path, std::
 }
 
 Result<void> flush_pending(std::span<PendingFile> files) {
-    for (PendingFile& file : files)
-        if (file.fd_ >= 0 && ::fdatasync(file.fd_) != 0) return os_error(errno);
+    std::map<dev_t, bool> journaled;  // by device
+    std::map<dev_t, int> last;        // by device: the file written out last
+    for (PendingFile& file : files) {
+        if (file.fd_ < 0) continue;
+        dev_t device = file.written_.device;
+        if (!journaled.contains(device)) journaled[device] = has_one_journal(file.fd_);
+        if (!journaled[device]) {
+            if (::fdatasync(file.fd_) != 0) return os_error(errno);
+            continue;
+        }
+        if (::sync_file_range(file.fd_, 0, 0, write_out_and_wait) != 0) return os_error(errno);
+        last[device] = file.fd_;
+    }
+    for (const auto& [device, fd] : last)
+        if (::fsync(fd) != 0) return os_error(errno);
     return {};
 }
 

@@ -69,9 +69,13 @@ private:
 // (in_place.hpp).
 Result<PendingFile> prepare_replacement(const std::filesystem::path& path, std::string_view text);
 
-// Waits until the contents of all `files` are on disk: their write-back was
+// Waits until the contents of all `files` are on disk. Their write-back was
 // started as each was prepared, so the waits overlap, and only these files
-// are flushed, not what other programs wrote.
+// are flushed, never what other programs wrote. On a file system with one
+// journal (ext4, XFS), as git's batch mode does, each content is written
+// out and waited for without a flush of the disk's cache, then one full
+// flush of the file written last per file system commits them all; on any
+// other, each file is flushed (fdatasync).
 Result<void> flush_pending(std::span<PendingFile> files);
 
 // Renames the content over its target, unless the target is no longer the

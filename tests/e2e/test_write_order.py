@@ -34,11 +34,14 @@ def assert_sound_order(calls, targets):
     """`targets`: the inodes of the listed files before the run, by real path
     (a file renamed over is gone, and its inode may be used again). The rules:
     a content is whole and flushed before any name is given to it and before
-    it is renamed over a file; at most one new name exists at a time; a file
+    it is renamed over a file (flushed itself, or written out and followed by
+    a full flush of another file, which on a file system with one journal
+    commits it too); at most one new name exists at a time; a file
     rewritten in place changes only once a copy of its old content is named
     and that name flushed; the copy goes only once the rewrite is flushed;
     every directory a rename went into is flushed after it."""
     flushed, written, dirty_dirs = set(), set(), set()
+    written_out = set()  # written out, waiting for a full flush of any file
     named = None
     copy_ready = False
     copy_linked = None  # the directory of a copy named but not yet flushed
@@ -48,9 +51,14 @@ def assert_sound_order(calls, targets):
             if inode in targets.values():
                 assert copy_ready, "a file changed before its old content was kept: " + where
             flushed.discard(inode)
+            written_out.discard(inode)
             written.add(inode)
+        elif kind == "writeout":
+            written_out.add(inode)
         elif kind == "flush":
             flushed.add(inode)
+            flushed |= written_out
+            written_out.clear()
         elif kind == "flush-dir":
             dirty_dirs.discard(inode)
             if copy_linked == inode:

@@ -3,6 +3,7 @@
    call, to the file named by QELM_CALL_LOG:
      write INODE              a write, pwrite or ftruncate of a regular file
      flush INODE              fsync or fdatasync of a regular file
+     writeout INODE           sync_file_range that waits for the write-out
      flush-dir INODE          fsync of a directory
      link INODE PATH          a new name for the file INODE
      rename INODE PATH DIR    PATH's file renamed into directory DIR (its inode)
@@ -122,6 +123,15 @@ int fdatasync(int fd) {
     REAL(fdatasync);
     int rc = real_fdatasync(fd);
     if (rc == 0) record_flush(fd);
+    return rc;
+}
+
+int sync_file_range(int fd, off64_t at, off64_t size, unsigned int flags) {
+    REAL(sync_file_range);
+    int rc = real_sync_file_range(fd, at, size, flags);
+    char kind;
+    unsigned long inode = inode_of_fd(fd, &kind);
+    if (rc == 0 && kind == 'f' && (flags & SYNC_FILE_RANGE_WAIT_AFTER)) record("writeout %lu\n", inode);
     return rc;
 }
 
