@@ -52,8 +52,10 @@ std::string hunk(LineMap::const_iterator begin, LineMap::const_iterator end) {
         }
         auto changed_end = it;
         while (changed_end != end && changed_end->second.new_text) ++changed_end;
-        for (auto c = it; c != changed_end; ++c) text.append("-").append(c->second.old_text) += '\n';
-        for (auto c = it; c != changed_end; ++c) text.append("+").append(*c->second.new_text) += '\n';
+        for (auto c = it; c != changed_end; ++c)
+            text.append("-").append(c->second.old_text) += '\n';
+        for (auto c = it; c != changed_end; ++c)
+            text.append("+").append(*c->second.new_text) += '\n';
         it = changed_end;
     }
     return text;

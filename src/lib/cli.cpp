@@ -145,7 +145,8 @@ std::string help_text(Sub sub, const std::string& prog) {
         std::vector<std::pair<std::string, std::string_view>> rows;
         for (const Switch& s : command.switches)
             if (!s.hidden)
-                rows.emplace_back(std::string{'-', s.letter} + ", --" + std::string(s.name), s.help);
+                rows.emplace_back(std::string{'-', s.letter} + ", --" + std::string(s.name),
+                                  s.help);
         sections.push_back("Options:\n" + aligned(rows));
     }
     std::string text = std::string(command.about) + "\n\n" + usage(sub, prog) + "\n";
@@ -266,7 +267,9 @@ std::optional<ParserExit> take_format(const Parser& p, const std::vector<std::st
     return std::nullopt;
 }
 
-bool is_format(std::string_view word) { return word == "--format" || word.starts_with("--format="); }
+bool is_format(std::string_view word) {
+    return word == "--format" || word.starts_with("--format=");
+}
 
 std::variant<CliCommand, ParserExit> parse_bump(Parser& p, const std::vector<std::string>& args,
                                                 std::size_t i) {

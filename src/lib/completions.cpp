@@ -65,36 +65,61 @@ std::string case_arms(const std::vector<CommandWords>& words, const std::string&
     return arms;
 }
 
-std::string bash_script(const std::vector<CommandWords>& words) {
-    return "# bash completion for qelm: source <(qelm completions bash)\n"
-           "_qelm() {\n"
-           "    local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n" +
-           command_loop("1", "COMP_CWORD", "COMP_WORDS") +
-           "    case \"$prev\" in\n"
-           "        -C) COMPREPLY=($(compgen -d -- \"$cur\")); return ;;\n"
-           "        --format) COMPREPLY=($(compgen -W \"text json\" -- \"$cur\")); return ;;\n"
-           "    esac\n"
-           "    case \"$command\" in\n" +
-           case_arms(words, "COMPREPLY=($(compgen -W \"", "\" -- \"$cur\"))") +
-           "    esac\n"
-           "}\n"
-           "complete -F _qelm qelm\n";
-}
+// How bash and zsh spell the parts of the one completion function they share.
+struct FunctionShell {
+    const char* head;        // up to and with "_qelm() {\n" and its first lines
+    const char* first_word;  // index of the first word after the program
+    const char* cursor;      // index of the word being completed
+    const char* words;       // the array of words
+    const char* previous;    // the word before the cursor
+    const char* directories;
+    const char* formats;
+    const char* offer_before;  // around the words offered in each arm
+    const char* offer_after;
+    const char* tail;
+};
 
-std::string zsh_script(const std::vector<CommandWords>& words) {
-    return "#compdef qelm\n"
-           "# zsh completion for qelm: source <(qelm completions zsh), after compinit\n"
-           "_qelm() {\n" +
-           command_loop("2", "CURRENT", "words") +
-           "    case \"${words[CURRENT-1]}\" in\n"
-           "        -C) _files -/; return ;;\n"
-           "        --format) compadd -- text json; return ;;\n"
+const FunctionShell bash = {
+    "# bash completion for qelm: source <(qelm completions bash)\n"
+    "_qelm() {\n"
+    "    local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n",
+    "1",
+    "COMP_CWORD",
+    "COMP_WORDS",
+    "$prev",
+    "COMPREPLY=($(compgen -d -- \"$cur\"))",
+    "COMPREPLY=($(compgen -W \"text json\" -- \"$cur\"))",
+    "COMPREPLY=($(compgen -W \"",
+    "\" -- \"$cur\"))",
+    "complete -F _qelm qelm\n",
+};
+
+const FunctionShell zsh = {
+    "#compdef qelm\n"
+    "# zsh completion for qelm: source <(qelm completions zsh), after compinit\n"
+    "_qelm() {\n",
+    "2",
+    "CURRENT",
+    "words",
+    "${words[CURRENT-1]}",
+    "_files -/",
+    "compadd -- text json",
+    "compadd -- ",
+    "",
+    "compdef _qelm qelm\n",
+};
+
+std::string function_script(const FunctionShell& shell, const std::vector<CommandWords>& words) {
+    return std::string(shell.head) + command_loop(shell.first_word, shell.cursor, shell.words) +
+           "    case \"" + shell.previous + "\" in\n" +
+           "        -C) " + shell.directories + "; return ;;\n" +
+           "        --format) " + shell.formats + "; return ;;\n" +
            "    esac\n"
            "    case \"$command\" in\n" +
-           case_arms(words, "compadd -- ", "") +
+           case_arms(words, shell.offer_before, shell.offer_after) +
            "    esac\n"
-           "}\n"
-           "compdef _qelm qelm\n";
+           "}\n" +
+           shell.tail;
 }
 
 // fish: one line per word, each under the condition of its command.
@@ -127,8 +152,8 @@ std::string fish_script(const std::vector<CommandWords>& words) {
 
 std::string completion_script(Shell shell, const std::vector<CommandWords>& words) {
     switch (shell) {
-        case Shell::bash: return bash_script(words);
-        case Shell::zsh: return zsh_script(words);
+        case Shell::bash: return function_script(bash, words);
+        case Shell::zsh: return function_script(zsh, words);
         case Shell::fish: return fish_script(words);
     }
     return {};

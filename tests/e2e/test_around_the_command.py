@@ -46,8 +46,9 @@ def test_dash_c_runs_as_if_started_there(qelm, nested, words, cwd):
          b"Error: Cannot change to directory 'sub/VERSION': Not a directory\n"),
         (["-C"], 2, b"error: a value is required for '-C <DIR>' but none was supplied\n\n"
                     b"Usage: qelm <COMMAND>\n\nFor more information, try '--help'.\n"),
-        (["current", "-C", "sub"], 2, b"error: unexpected argument '-C' found\n\n"
-                                      b"Usage: qelm current\n\nFor more information, try '--help'.\n"),
+        (["current", "-C", "sub"], 2,
+         b"error: unexpected argument '-C' found\n\n"
+         b"Usage: qelm current\n\nFor more information, try '--help'.\n"),
     ],
     ids=["missing", "not_a_directory", "no_value", "after_the_command"],
 )

@@ -209,8 +209,9 @@ def test_search_of_the_wrong_type_makes_the_source_unusable(qelm, project):
 def test_search_that_matches_nothing_is_named_in_the_error(qelm, project):
     # The version is in the file, but keys between name and version keep the
     # search text from matching.
-    project.write("qelm.toml", 'current-version = "1.0.0"\n[git]\nactions = []\n[[file]]\n'
-                               'src = "Cargo.toml"\nsearch = \'name = "demo" version = "{version}"\'\n')
+    project.write("qelm.toml",
+                  'current-version = "1.0.0"\n[git]\nactions = []\n[[file]]\n'
+                  'src = "Cargo.toml"\nsearch = \'name = "demo" version = "{version}"\'\n')
     cargo = '[package]\nname = "demo"\nreadme = "README.md"\nversion = "1.0.0"\n'
     project.write("Cargo.toml", cargo)
     result = qelm("bump", "--yes", cwd=project.path)

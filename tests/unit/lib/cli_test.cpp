@@ -317,7 +317,8 @@ TEST(CommandLine, CompletionsIsHiddenYetHasItsHelp) {
         "\n"
         "Options:\n"
         "  -h, --help  Print help\n";
-    for (const Args& args : {Args{"qelm", "completions", "--help"}, Args{"qelm", "help", "completions"}})
+    for (const Args& args :
+         {Args{"qelm", "completions", "--help"}, Args{"qelm", "help", "completions"}})
         EXPECT_EQ(exit_of(args).text, help);
     EXPECT_EQ(exit_of({"qelm", "--help"}).text, program_help);
 }

@@ -21,8 +21,10 @@ TEST(CompletionScript, OffersEveryWord) {
         for (const std::string& word : expected) {
             // fish spells an option "-l dry-run" or "-s n".
             std::string spelled = word;
-            if (shell == Shell::fish && word.starts_with("--")) spelled = "-l " + word.substr(2);
-            else if (shell == Shell::fish && word.starts_with("-")) spelled = "-s " + word.substr(1);
+            if (shell == Shell::fish && word.starts_with("--"))
+                spelled = "-l " + word.substr(2);
+            else if (shell == Shell::fish && word.starts_with("-"))
+                spelled = "-s " + word.substr(1);
             EXPECT_TRUE(holds(script, spelled)) << spelled << " in\n" << script;
         }
     }
@@ -33,9 +35,9 @@ TEST(CompletionScript, EachCommandItsOwnWords) {
     std::vector<CommandWords> words = command_words();
     std::string bash = completion_script(Shell::bash, words);
     EXPECT_TRUE(holds(bash,
-                      "        \"bump\") COMPREPLY=($(compgen -W \"--force -f --yes -y --dry-run -n "
-                      "--help -h --format major minor patch release alpha beta rc post dev\" -- "
-                      "\"$cur\")) ;;\n"))
+                      "        \"bump\") COMPREPLY=($(compgen -W \"--force -f --yes -y --dry-run "
+                      "-n --help -h --format major minor patch release alpha beta rc post dev\" "
+                      "-- \"$cur\")) ;;\n"))
         << bash;
     EXPECT_TRUE(holds(bash, "        \"\") COMPREPLY=($(compgen -W \"-C --help -h --version -V "
                             "current config bump help completions\" -- \"$cur\")) ;;\n"))
@@ -48,11 +50,12 @@ TEST(CompletionScript, EachCommandItsOwnWords) {
     EXPECT_TRUE(zsh.starts_with("#compdef qelm\n"));
 
     std::string fish = completion_script(Shell::fish, words);
-    EXPECT_TRUE(holds(fish, "complete -c qelm -n '__fish_seen_subcommand_from bump' -l dry-run\n"))
-        << fish;
-    EXPECT_TRUE(holds(fish, "complete -c qelm -n '__fish_seen_subcommand_from bump' -s n\n"));
-    EXPECT_TRUE(holds(fish, "complete -c qelm -n __fish_use_subcommand -a bump -d 'Bump version'\n"));
-    EXPECT_TRUE(holds(fish, "complete -c qelm -n __fish_use_subcommand -l version\n"));
+    const std::string after_bump = "complete -c qelm -n '__fish_seen_subcommand_from bump' ";
+    EXPECT_TRUE(holds(fish, after_bump + "-l dry-run\n")) << fish;
+    EXPECT_TRUE(holds(fish, after_bump + "-s n\n"));
+    const std::string first = "complete -c qelm -n __fish_use_subcommand ";
+    EXPECT_TRUE(holds(fish, first + "-a bump -d 'Bump version'\n"));
+    EXPECT_TRUE(holds(fish, first + "-l version\n"));
 }
 
 }  // namespace

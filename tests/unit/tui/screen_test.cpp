@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "screen_text.hpp"
+#include "support/process.hpp"
 #include "tui/glyphs.hpp"
 
 namespace qelm::tui {
@@ -113,6 +116,28 @@ TEST(ScreenRender, SendsOnlyWhatChanged) {
     screen.clear();
     screen.put(0, 0, "ab", {}, 6);
     EXPECT_EQ(screen.render(), "\x1b[1;3H   \x1b[2;5H \x1b[3;2H ");
+}
+
+// Under NO_COLOR (set and not empty) no colour is sent; bold and reverse
+// video stay. The choice is made when the screen is made.
+TEST(ScreenRender, NoColourUnderNoColor) {
+    struct Case {
+        std::optional<std::string> no_color;
+        std::string styled;
+    };
+    const Case cases[] = {
+        {std::nullopt, "\x1b[0;1;31mc\x1b[0m \x1b[0;7;90md"},
+        {"", "\x1b[0;1;31mc\x1b[0m \x1b[0;7;90md"},
+        {"1", "\x1b[0;1mc\x1b[0m \x1b[0;7md"},
+    };
+    for (const Case& c : cases) {
+        support::EnvGuard no_color("NO_COLOR", c.no_color);
+        Screen screen(3, 1);
+        screen.put(0, 0, "c", Style{Color::red, true, false}, 3);
+        screen.put(2, 0, "d", Style{Color::dark_gray, false, true}, 3);
+        EXPECT_EQ(screen.render(), "\x1b[0m\x1b[2J\x1b[1;1H" + c.styled + "\x1b[0m")
+            << c.no_color.value_or("unset");
+    }
 }
 
 TEST(ScreenRender, WideGlyphReplacedByNarrowOnes) {
