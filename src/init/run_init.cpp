@@ -78,6 +78,7 @@ bool confirmed() {
         answer += c;
     }
     if (!answer.empty() && answer.back() == '\r') answer.pop_back();
+    if (!::isatty(STDIN_FILENO)) out("\n");  // the answer was not echoed
     return answer == "y" || answer == "Y" || answer == "yes";
 }
 

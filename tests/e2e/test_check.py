@@ -129,8 +129,9 @@ def test_check_parse_errors(qelm, project, args, error):
 def test_new_commands_have_their_own_help_and_leave_the_program_help(qelm, project):
     program_help = qelm("--help", cwd=project.path).stdout.decode()
     assert "check" not in program_help and "init" not in program_help
-    for command in ("check", "init"):
+    for command, option in (("check", "--format <FORMAT>"), ("init", "-y, --yes")):
         for args in ([command, "--help"], ["help", command]):
             result = qelm(*args, cwd=project.path)
             assert result.returncode == 0
             assert f"Usage: qelm {command} [OPTIONS]\n" in result.stdout.decode()
+            assert option in result.stdout.decode()

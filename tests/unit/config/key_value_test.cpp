@@ -69,17 +69,19 @@ std::string located(std::string_view text, DocumentFormat format, const Parts& p
 constexpr auto toml = DocumentFormat::toml;
 constexpr auto json = DocumentFormat::json;
 
+// A document, the key path asked for, and what `located` gives.
+struct Case {
+    const char* name;
+    std::string text;
+    DocumentFormat format;
+    Parts path;
+    std::string expected;
+};
+
 TEST(LocateKey, FindsTheValueWhateverSurroundsIt) {
     const std::string cargo =
         "[package]\nname = \"demo\"\nreadme = \"README.md\"\nrepository = \"x 1.2.3\"\n"
         "version = \"1.2.3\"\n\n[dependencies]\nserde = { version = \"1.2.3\" }\n";
-    struct Case {
-        const char* name;
-        std::string text;
-        DocumentFormat format;
-        Parts path;
-        std::string expected;
-    };
     const Case cases[] = {
         {"toml_table", cargo, toml, {"package", "version"}, "1.2.3"},
         {"toml_inline_table", cargo, toml, {"dependencies", "serde", "version"}, "1.2.3"},
@@ -105,13 +107,6 @@ TEST(LocateKey, FindsTheValueWhateverSurroundsIt) {
 }
 
 TEST(LocateKey, NamesWhatStandsInTheWay) {
-    struct Case {
-        const char* name;
-        std::string text;
-        DocumentFormat format;
-        Parts path;
-        std::string expected;
-    };
     const Case cases[] = {
         {"toml_missing", "[package]\nname = \"x\"\n", toml, {"package", "version"}, "1: "},
         {"toml_parent_not_table", "package = \"x\"\n", toml, {"package", "version"},

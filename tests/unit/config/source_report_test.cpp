@@ -17,6 +17,9 @@ TEST(NearestKey, WithinTwoEditsCaseAndUnderscoreSetAside) {
     const std::pair<const char*, const char*> cases[] = {
         {"files", "file"},
         {"Current_Version", "current-version"},
+        {"CURRENT_VERSION", "current-version"},
+        {"SEARCH", "search"},
+        {"fileabc", ""},
         {"currentversion", "current-version"},
         {"serach", "search"},
         {"keys", "key"},

@@ -91,6 +91,7 @@ TEST(ConfigToToml, FileKeyAfterKindOnlyWhenSet) {
         {"Cargo.toml", FileKind::semver}, {"package-lock.json", std::nullopt}, {"a.toml", {}}};
     c.file[0].key = {"package", "version"};
     c.file[1].key = {"packages", "", "version"};
+    c.file[1].search = "{version}";  // refused by the bump, shown by config
     const std::string doc = config_to_toml(c);
     EXPECT_EQ(doc.substr(doc.find("[[file]]")),
               "[[file]]\n"
@@ -101,6 +102,7 @@ TEST(ConfigToToml, FileKeyAfterKindOnlyWhenSet) {
               "[[file]]\n"
               "src = \"package-lock.json\"\n"
               "key = 'packages.\"\".version'\n"
+              "search = \"{version}\"\n"
               "\n"
               "[[file]]\n"
               "src = \"a.toml\"\n");
