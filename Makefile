@@ -11,7 +11,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
 .PHONY: all setup build test unit e2e asan demo install install-native clean fuzz fuzz-ci fuzz-build \
-	dist install-test faults layers unit-unprivileged e2e-unprivileged
+	dist install-test faults layers unit-unprivileged e2e-unprivileged e2e-cross dist-native
 
 all: build
 
@@ -126,10 +126,20 @@ cross-%: setup
 	@$(CMAKE) --build $(CROSS_DIR)/$* --target qelm -j $(JOBS)
 
 # The native end-to-end suite against cross-built commands: the glibc 2.17
-# one (which must ask for no newer symbol version) and the aarch64 musl one
-# under qemu. Tests needing an LD_PRELOAD shim are skipped on the static one.
+# one (which must ask for no newer symbol version) whole, and the aarch64 musl
+# one under qemu on the behaviour files only (texts, parsing, search, bump, git
+# steps): the kill and signal loops of the fault files are timing-bound and
+# test the writer, whose code is the same on both architectures. Tests needing
+# an LD_PRELOAD shim are skipped on a static or emulated command.
+E2E_EMULATED := tests/e2e/test_cli.py tests/e2e/test_exact_text.py tests/e2e/test_config_e2e.py \
+	tests/e2e/test_search.py tests/e2e/test_bump.py tests/e2e/test_artefacts.py
 e2e-cross: build cross-x86_64-linux-gnu.2.17 cross-aarch64-linux-musl
 	@QELM_NATIVE=$(CURDIR)/$(CROSS_DIR)/x86_64-linux-gnu.2.17/qelm QELM_NATIVE_GLIBC=2.17 \
 		$(PY) -m pytest -q -k native tests/e2e
 	@QELM_NATIVE=$(CURDIR)/$(CROSS_DIR)/aarch64-linux-musl/qelm QELM_NATIVE_RUNNER=qemu-aarch64-static \
-		$(PY) -m pytest -q -k native tests/e2e
+		$(PY) -m pytest -q -k native $(E2E_EMULATED)
+
+# The static native command per architecture as dist/qelm-VERSION-ARCH-linux.tar.gz
+# with its SHA-256 file.
+dist-native: setup
+	@scripts/dist_native.sh

@@ -7,6 +7,7 @@ from pathlib import Path
 
 PY, NATIVE, TBUMP, BMV, SED = ("qelm (Python)", "qelm (native)", "tbump", "bump-my-version",
                                "sed -i")
+STATIC = "qelm (native, static musl)"
 PEERS = (TBUMP, BMV)
 KEY_BENCHMARKS = ("key_down", "key_space", "key_all_none")
 MB = 1_000_000
@@ -142,6 +143,13 @@ def targets_section(r):
     native = value(s[NATIVE], s["/bin/true"])
     rows.append(["start-up: native `qelm current` ≤ 1.5× `/bin/true`", f"{native:.2f}×",
                  verdict(native <= 1.5)])
+    if STATIC in s:
+        static = value(s[STATIC], s["/bin/true"])
+        rows.append(["start-up: static musl `qelm current` ≤ 0.5× `/bin/true`", f"{static:.2f}×",
+                     verdict(static <= 0.5)])
+        musl = max(value(c["results"][STATIC], c["results"][NATIVE]) for c in r["large_files"])
+        rows.append(["one large file: static musl build ≤ 1.15× the glibc build (worst size)",
+                     f"{musl:.2f}×", verdict(musl <= 1.15)])
 
     many = files_case(r, 2000)
     worst = max((PY, NATIVE), key=lambda n: value(many[n], many[SED]))

@@ -36,6 +36,8 @@ TOOLS = {}  # name -> executable, set by main()
 
 PY, NATIVE, TBUMP, BMV, SED = ("qelm (Python)", "qelm (native)", "tbump", "bump-my-version",
                                "sed -i")
+# The fully static musl command (make cross-x86_64-linux-musl), when built.
+STATIC = "qelm (native, static musl)"
 
 
 @dataclass
@@ -162,7 +164,7 @@ def tool_commands(files, git=False):
         (NATIVE, [str(TOOLS[NATIVE]), "bump", "--yes", "patch"], qelm),
         (TBUMP, [str(TOOLS[TBUMP]), "--non-interactive", *tbump_git, NEW], tbump_config(files)),
         (BMV, [str(TOOLS[BMV]), "bump", "patch"], bmv_config(files, git)),
-    ]
+    ] + ([(STATIC, [str(TOOLS[STATIC]), "bump", "--yes", "patch"], qelm)] if STATIC in TOOLS else [])
 
 
 # --- synthetic files ----------------------------------------------------------
@@ -249,6 +251,8 @@ def bench_startup(scratch, runs):
             BMV: [str(TOOLS[BMV]), "show", "current_version"],
             "python -c pass": [str(ROOT / ".venv/bin/python"), "-c", "pass"],
             "/bin/true": ["/bin/true"]}
+    if STATIC in TOOLS:
+        argv[STATIC] = [str(TOOLS[STATIC]), "current"]
     return measure([Command(n, a, project) for n, a in argv.items()], runs, STARTUP_WARMUPS,
                    scratch)
 
@@ -313,7 +317,7 @@ def bench_large_file(scratch, runs, size, limit):
     for every in (100, 0):
         suffix = "" if every else ", one match"
         for name, argv, config in tool_commands(["big.txt"]):
-            if not every and name not in (PY, NATIVE):
+            if not every and name not in (PY, NATIVE, STATIC):
                 continue
             project, reset, config_name = peer_project(scratch, case, name + suffix, config,
                                                        copier(every))
@@ -551,6 +555,8 @@ def main():
     parser.add_argument("--peer-limit", type=int, default=60,
                         help="seconds after which a peer's large-file run is stopped")
     parser.add_argument("--out", type=Path, default=None, help="results JSON (default: in --build)")
+    parser.add_argument("--static", type=Path, default=ROOT / "build/cross/x86_64-linux-musl/qelm",
+                        help="the static musl command, measured beside the others if present")
     args = parser.parse_args()
     if args.quick:
         args.runs, args.startup_runs, args.scale_runs, args.peer_limit = 2, 5, 1, 20
@@ -559,6 +565,8 @@ def main():
     MEASURE = build / "bench/bench_measure"
     TOOLS.update({PY: ROOT / ".venv/bin/qelm", NATIVE: build / "qelm",
                   TBUMP: ROOT / "bench/.venv/bin/tbump", BMV: ROOT / "bench/.venv/bin/bump-my-version"})
+    if os.access(args.static, os.X_OK):
+        TOOLS[STATIC] = args.static.resolve()
     for tool in (*TOOLS.values(), MEASURE, build / "bench/review_bench"):
         if not os.access(tool, os.X_OK):
             sys.exit(f"bench: {tool} is missing; run `make bench`")

@@ -15,7 +15,10 @@ function(qelm_shipped target)
   get_target_property(type ${target} TYPE)
   # Keep the archives' symbols (libstdc++) out of the dynamic symbol table.
   # Unused sections dropped; stripped in Release.
-  target_link_options(${target} PRIVATE LINKER:--exclude-libs,ALL LINKER:--gc-sections $<$<CONFIG:Release>:-s>)
+  target_link_options(${target} PRIVATE LINKER:--gc-sections $<$<CONFIG:Release>:-s>)
+  if(NOT QELM_CROSS)  # (Zig's driver takes no --exclude-libs; its libc++ exports nothing)
+    target_link_options(${target} PRIVATE LINKER:--exclude-libs,ALL)
+  endif()
   if(QELM_CROSS)
     # Zig links its libc++ in; a musl command is linked fully static (no
     # dynamic loader to start), a glibc one against the version its target names.
