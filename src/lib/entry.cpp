@@ -69,6 +69,7 @@ int run_command(const CliCommand& command) {
 }  // namespace
 
 int run_cli(const std::vector<std::string>& args) {
+    OutputBuffer output;  // the call's own, written out when it ends
     try {
         auto parsed = parse_command_line(args);
         if (auto* exit = std::get_if<ParserExit>(&parsed)) {

@@ -8,23 +8,36 @@
 // as by default) removes the listed files before the signal takes effect.
 // Under a guard the names also go to the helper of watchdog.hpp, which
 // removes them if the process is killed outright.
+//
+// The list belongs to the call that writes: the outermost guard on the
+// calling thread holds it, and names are listed only while one is in scope.
+// A handler, on whatever thread the kernel runs it, reaches each call's list
+// through a fixed table where the call publishes a snapshot that never
+// changes once published, and removes only the names of its own process (a
+// child the host forked keeps its parent's names).
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 
 namespace qelm {
 
+class TemporaryNameList;
+
 // Installs the handlers and starts the helper for its lifetime, then
-// restores the earlier handlers and stops the helper. Nested guards share one
-// installation.
+// restores the earlier handlers and stops the helper. A guard nested in
+// another on the same thread shares the outer one's list and installation.
 class TemporaryCleanup {
 public:
     TemporaryCleanup();
     TemporaryCleanup(const TemporaryCleanup&) = delete;
     TemporaryCleanup& operator=(const TemporaryCleanup&) = delete;
     ~TemporaryCleanup();
+
+private:
+    std::unique_ptr<TemporaryNameList> list_;  // null in a nested guard
 };
 
 // Lists named temporary files (full paths) before they are created, and
@@ -39,7 +52,7 @@ void remove_temporary_name(const std::string& path);
 // files only; a symbolic link or a directory of that name stays.
 void remove_leftover_temporaries(const std::filesystem::path& dir);
 
-// Removes every listed file. Async-signal-safe: for a signal handler of the
+// Removes every file listed by a call of this process. Async-signal-safe: for a signal handler of the
 // host that ends the process itself.
 void remove_temporary_files() noexcept;
 

@@ -3,6 +3,8 @@
 Ctrl+C and job control while the review screen is up are in test_review_pty.py.
 """
 
+import array
+import fcntl
 import os
 import pathlib
 import resource
@@ -10,6 +12,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import termios
 import time
 
 import pytest
@@ -17,6 +20,7 @@ import pytest
 from conftest import clean_env, preload_env, run_python
 from test_bump import BUMPED, applied, config, git_lines, head, outcome, repo, shown  # noqa: F401
 
+F_GETPIPE_SZ = 1032  # fcntl's, from Linux
 DEADLINE = 20  # seconds to wait for a run to reach a point; never a fixed sleep
 SHIM_SOURCE = pathlib.Path(__file__).with_name("slow_fsync.c")
 
@@ -150,6 +154,76 @@ def test_ctrl_c_while_writing_stops_between_files(qelm, repo, tmp_path_factory, 
     assert err == (ALL_WRITTEN if len(new) == len(names) else PART_WRITTEN)
     assert listing(repo) == [".git", "VERSION", *names, "qelm.toml"]
     assert head(repo) == initial
+
+
+def open_file_limit(count):
+    def limit():
+        resource.setrlimit(resource.RLIMIT_NOFILE, (count, count))
+    return limit
+
+
+def test_ctrl_c_after_one_file_is_written_stops_before_the_next(
+        qelm, project, tmp_path_factory, slow_fsync):
+    # Thirty files, and few descriptors, so that a writer which batches its
+    # files makes several batches. The disk is held from the first flush that
+    # comes after the first file was replaced, whatever the batch size.
+    names = [f"f{i:02}.txt" for i in range(30)]
+    for name in names:
+        project.write(name, f"{name} 1.0.0\n")
+    project.write("qelm.toml", config(*names, git=""))
+    disk = HeldDisk(slow_fsync, tmp_path_factory.mktemp("disk"))
+    disk.env.update(QELM_FSYNC_REPLACED=str(project / names[0]),
+                    QELM_FSYNC_INODE=str(os.stat(project / names[0]).st_ino))
+    proc = subprocess.Popen(qelm.argv + ["bump", "--yes"], cwd=project.path,
+                            env=clean_env(disk.env), stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            start_new_session=True, preexec_fn=open_file_limit(40))
+    try:
+        disk.wait_for_flush(proc)
+        ctrl_c(proc)
+        disk.open()
+        status, out, err = finish(proc)
+    finally:
+        if proc.poll() is None:
+            os.killpg(proc.pid, signal.SIGKILL)
+
+    # Some written, not all: the shown ones exactly, each whole.
+    new = [name for name in names if project.read(name) == f"{name} 1.0.1\n"]
+    assert all(project.read(name) == f"{name} 1.0.0\n" for name in names if name not in new)
+    assert (status, err) == (130, PART_WRITTEN)
+    assert names[0] in new and len(new) < len(names)
+    assert out == applied(*[(name, 1) for name in new], count=30)
+    assert listing(project) == sorted(names + ["qelm.toml"])
+
+
+def pipe_is_full(fd):
+    waiting = array.array("i", [0])
+    fcntl.ioctl(fd, termios.FIONREAD, waiting)
+    return waiting[0] >= fcntl.fcntl(fd, F_GETPIPE_SZ)
+
+
+def test_one_ctrl_c_ends_output_blocked_on_a_full_pipe(qelm, project):
+    project.write("qelm.toml", config(*[f"f{i}.txt" for i in range(20000)]))
+    read_end, write_end = os.pipe()  # blocking, and nobody reads it
+    try:
+        proc = subprocess.Popen(qelm.argv + ["config"], cwd=project.path, env=clean_env(),
+                                stdin=subprocess.DEVNULL, stdout=write_end,
+                                stderr=subprocess.PIPE, start_new_session=True)
+        os.close(write_end)
+        deadline = time.monotonic() + DEADLINE
+        while not pipe_is_full(read_end):
+            assert proc.poll() is None and time.monotonic() < deadline, "the pipe never filled"
+            time.sleep(0.02)
+        ctrl_c(proc)
+        try:
+            status = proc.wait(timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            pytest.fail("still blocked after one Ctrl+C")
+        assert (status, proc.stderr.read()) == (130, b"")
+        proc.stderr.close()
+    finally:
+        os.close(read_end)
 
 
 RUNNING_WHEN_INTERRUPTED = [
@@ -328,3 +402,103 @@ def test_host_gets_its_own_interrupt_handler_back(project):
             "    sys.exit(7)\n")
     result = run_python(host, project.path)
     assert outcome(result) == (7, b"1.0.0\n", b"")
+
+
+def start_host(code, cwd, env=None):
+    """A Python host running `code` in a process group of its own."""
+    return subprocess.Popen([sys.executable, "-c", code], cwd=cwd, env=clean_env(env),
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, start_new_session=True)
+
+
+def test_ctrl_c_reaches_a_host_loop_as_keyboard_interrupt(repo, tmp_path_factory, slow_fsync):
+    repo.write("qelm.toml", config("VERSION", git=""))
+    repo.commit_all()
+    initial = head(repo)
+    disk = HeldDisk(slow_fsync, tmp_path_factory.mktemp("disk"))
+    # A host that bumps for ever, until Ctrl+C.
+    host = ("import signal, sys\n"
+            "from qelm import cli\n"
+            "runs = 0\n"
+            "try:\n"
+            "    while True:\n"
+            "        runs += 1\n"
+            "        cli(['qelm', 'bump', '--yes'])\n"
+            "except KeyboardInterrupt:\n"
+            "    assert signal.getsignal(signal.SIGINT) is signal.default_int_handler\n"
+            "    sys.exit(10 + runs)\n")
+    proc = start_host(host, repo.path, disk.env)
+    try:
+        disk.wait_for_flush(proc)
+        ctrl_c(proc)
+        disk.open()
+        status, out, err = finish(proc)
+    finally:
+        if proc.poll() is None:
+            os.killpg(proc.pid, signal.SIGKILL)
+    # Stopped in the first run, with the one line; no traceback.
+    assert (status, out, err) == (11, applied(("VERSION", 1)), ALL_WRITTEN)
+    assert head(repo) == initial
+
+
+def test_a_hosts_own_interrupt_handler_runs_once_after_the_call(project, tmp_path_factory,
+                                                                slow_fsync):
+    project.write("qelm.toml", config("VERSION"))
+    project.write("VERSION", "1.0.0\n")
+    disk = HeldDisk(slow_fsync, tmp_path_factory.mktemp("disk"))
+    host = ("import signal, sys\n"
+            "from qelm import cli\n"
+            "seen = []\n"
+            "def handler(signum, frame):\n"
+            "    seen.append(signum)\n"
+            "signal.signal(signal.SIGINT, handler)\n"
+            "status = cli(['qelm', 'bump', '--yes'])\n"
+            "assert signal.getsignal(signal.SIGINT) is handler\n"
+            "sys.exit(f'{status} {seen}')\n")
+    proc = start_host(host, project.path, disk.env)
+    try:
+        disk.wait_for_flush(proc)
+        ctrl_c(proc)
+        disk.open()
+        status, out, err = finish(proc)
+    finally:
+        if proc.poll() is None:
+            os.killpg(proc.pid, signal.SIGKILL)
+    assert (status, out, err) == (1, applied(("VERSION", 1)), ALL_WRITTEN + b"130 [2]\n")
+
+
+def test_a_host_threads_interrupt_during_the_hooks_stops_the_git_steps(repo, tmp_path_factory):
+    work = tmp_path_factory.mktemp("bin")
+    started, release = work / "started", work / "release"
+    # The hooks run until released; the host's thread interrupts the process
+    # (not the hooks: they are not in its group's way) and then releases them.
+    (work / "pre-commit").write_text(
+        "#!/bin/sh\n"
+        f'[ "$1" = run ] || exit 0\n'
+        f"touch {started}\n"
+        f"while [ ! -e {release} ]; do sleep 0.02; done\n")
+    (work / "pre-commit").chmod(0o755)
+    repo.write("qelm.toml", config("VERSION", git='run-pre-commit = "enabled"'))
+    repo.write(".git/hooks/pre-commit", "#!/bin/sh\n")
+    repo.commit_all()
+    initial = head(repo)
+    host = ("import os, pathlib, signal, sys, threading, time\n"
+            "from qelm import cli\n"
+            f"started, release = pathlib.Path({str(started)!r}), pathlib.Path({str(release)!r})\n"
+            "def interrupt():\n"
+            "    while not started.exists():\n"
+            "        time.sleep(0.02)\n"
+            "    os.kill(os.getpid(), signal.SIGINT)\n"
+            "    release.touch()\n"
+            "threading.Thread(target=interrupt, daemon=True).start()\n"
+            "try:\n"
+            "    cli(['qelm', 'bump', '--yes'])\n"
+            "except KeyboardInterrupt:\n"
+            "    sys.exit(5)\n")
+    proc = start_host(host, repo.path,
+                      {"PATH": f"{work}:{os.environ.get('PATH', '/usr/bin:/bin')}"})
+    status, out, err = finish(proc)
+    assert (status, out, err) == (5, applied(("VERSION", 1)) + b"Running pre-commit hooks...\n",
+                                  ALL_WRITTEN)
+    assert repo.read("VERSION") == "1.0.1\n"
+    assert head(repo) == initial
