@@ -467,30 +467,26 @@ def test_a_hosts_own_interrupt_handler_runs_once_after_the_call(project, tmp_pat
     assert (status, out, err) == (1, applied(("VERSION", 1)), ALL_WRITTEN + b"130 [2]\n")
 
 
-def test_a_host_threads_interrupt_during_the_hooks_stops_the_git_steps(repo, tmp_path_factory):
+# A thread of the host cannot run Python code while `cli` holds the
+# interpreter; what it would send, a SIGINT to the host process alone (not to
+# its group), is sent here by the hooks themselves, from outside the process.
+def test_a_sigint_to_the_host_alone_during_the_hooks_stops_the_git_steps(repo, tmp_path_factory):
     work = tmp_path_factory.mktemp("bin")
-    started, release = work / "started", work / "release"
-    # The hooks run until released; the host's thread interrupts the process
-    # (not the hooks: they are not in its group's way) and then releases them.
+    log = work / "log"
+    # The hook runner is qelm's child: $PPID is the host. It goes on to the
+    # end after the interrupt, which only the host got.
     (work / "pre-commit").write_text(
         "#!/bin/sh\n"
-        f'[ "$1" = run ] || exit 0\n'
-        f"touch {started}\n"
-        f"while [ ! -e {release} ]; do sleep 0.02; done\n")
+        '[ "$1" = run ] || exit 0\n'
+        "kill -INT $PPID\n"
+        f"echo hooks ran to the end >> {log}\n")
     (work / "pre-commit").chmod(0o755)
     repo.write("qelm.toml", config("VERSION", git='run-pre-commit = "enabled"'))
     repo.write(".git/hooks/pre-commit", "#!/bin/sh\n")
     repo.commit_all()
     initial = head(repo)
-    host = ("import os, pathlib, signal, sys, threading, time\n"
+    host = ("import sys\n"
             "from qelm import cli\n"
-            f"started, release = pathlib.Path({str(started)!r}), pathlib.Path({str(release)!r})\n"
-            "def interrupt():\n"
-            "    while not started.exists():\n"
-            "        time.sleep(0.02)\n"
-            "    os.kill(os.getpid(), signal.SIGINT)\n"
-            "    release.touch()\n"
-            "threading.Thread(target=interrupt, daemon=True).start()\n"
             "try:\n"
             "    cli(['qelm', 'bump', '--yes'])\n"
             "except KeyboardInterrupt:\n"
@@ -498,7 +494,8 @@ def test_a_host_threads_interrupt_during_the_hooks_stops_the_git_steps(repo, tmp
     proc = start_host(host, repo.path,
                       {"PATH": f"{work}:{os.environ.get('PATH', '/usr/bin:/bin')}"})
     status, out, err = finish(proc)
-    assert (status, out, err) == (5, applied(("VERSION", 1)) + b"Running pre-commit hooks...\n",
-                                  ALL_WRITTEN)
+    assert (status, out, err) == (5, applied(("VERSION", 1)) + b"Running pre-commit hooks...\n"
+                                  b"pre-commit hooks passed.\n", ALL_WRITTEN)
+    assert log.read_text() == "hooks ran to the end\n"
     assert repo.read("VERSION") == "1.0.1\n"
     assert head(repo) == initial
