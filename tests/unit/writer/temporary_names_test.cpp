@@ -76,6 +76,31 @@ TEST(TemporaryNames, ASignalOnAnotherThreadRemovesEveryCallsNames) {
     for (const fs::path& name : names) EXPECT_FALSE(fs::exists(name)) << name;
 }
 
+// What a host's own handler calls, on a thread that runs no call, reaches
+// the names every call has listed; the process lives on, so what removed
+// them can only be that call.
+TEST(TemporaryNames, RemovalFromAnyThreadReachesEveryCall) {
+    support::TempDir dir;
+    std::vector<fs::path> names{dir / ".qelm-first1", dir / ".qelm-secnd2"};
+    std::atomic<int> ready = 0;
+    std::atomic<bool> removed = false;
+    std::vector<std::thread> calls;
+    for (const fs::path& name : names)
+        calls.emplace_back([&, name] {
+            TemporaryCleanup cleanup;
+            add_temporary_name(name);
+            std::ofstream(name) << "new";
+            ++ready;
+            while (!removed) std::this_thread::yield();
+            remove_temporary_name(name);
+        });
+    while (ready < 2) std::this_thread::yield();
+    std::thread([] { remove_temporary_files(); }).join();
+    for (const fs::path& name : names) EXPECT_FALSE(fs::exists(name)) << name;
+    removed = true;
+    for (auto& call : calls) call.join();
+}
+
 // A child the host forked (without exec) while qelm writes has qelm's
 // handler and memory; ended by a signal, it leaves its parent's names alone.
 TEST(TemporaryNames, AForkedChildLeavesItsParentsNamesAlone) {
