@@ -156,6 +156,19 @@ def test_ctrl_c_while_writing_stops_between_files(qelm, repo, tmp_path_factory, 
     assert head(repo) == initial
 
 
+def ctrl_c_while_flushing(proc, disk):
+    """Ctrl+C once `proc` waits on the held disk, then the disk let go; the
+    job's (status, out, err). A job still running after a failure is killed."""
+    try:
+        disk.wait_for_flush(proc)
+        ctrl_c(proc)
+        disk.open()
+        return finish(proc)
+    finally:
+        if proc.poll() is None:
+            os.killpg(proc.pid, signal.SIGKILL)
+
+
 def open_file_limit(count):
     def limit():
         resource.setrlimit(resource.RLIMIT_NOFILE, (count, count))
@@ -178,14 +191,7 @@ def test_ctrl_c_after_one_file_is_written_stops_before_the_next(
                             env=clean_env(disk.env), stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             start_new_session=True, preexec_fn=open_file_limit(40))
-    try:
-        disk.wait_for_flush(proc)
-        ctrl_c(proc)
-        disk.open()
-        status, out, err = finish(proc)
-    finally:
-        if proc.poll() is None:
-            os.killpg(proc.pid, signal.SIGKILL)
+    status, out, err = ctrl_c_while_flushing(proc, disk)
 
     # Some written, not all: the shown ones exactly, each whole.
     new = [name for name in names if project.read(name) == f"{name} 1.0.1\n"]
@@ -428,14 +434,7 @@ def test_ctrl_c_reaches_a_host_loop_as_keyboard_interrupt(repo, tmp_path_factory
             "    assert signal.getsignal(signal.SIGINT) is signal.default_int_handler\n"
             "    sys.exit(10 + runs)\n")
     proc = start_host(host, repo.path, disk.env)
-    try:
-        disk.wait_for_flush(proc)
-        ctrl_c(proc)
-        disk.open()
-        status, out, err = finish(proc)
-    finally:
-        if proc.poll() is None:
-            os.killpg(proc.pid, signal.SIGKILL)
+    status, out, err = ctrl_c_while_flushing(proc, disk)
     # Stopped in the first run, with the one line; no traceback.
     assert (status, out, err) == (11, applied(("VERSION", 1)), ALL_WRITTEN)
     assert head(repo) == initial
@@ -456,14 +455,7 @@ def test_a_hosts_own_interrupt_handler_runs_once_after_the_call(project, tmp_pat
             "assert signal.getsignal(signal.SIGINT) is handler\n"
             "sys.exit(f'{status} {seen}')\n")
     proc = start_host(host, project.path, disk.env)
-    try:
-        disk.wait_for_flush(proc)
-        ctrl_c(proc)
-        disk.open()
-        status, out, err = finish(proc)
-    finally:
-        if proc.poll() is None:
-            os.killpg(proc.pid, signal.SIGKILL)
+    status, out, err = ctrl_c_while_flushing(proc, disk)
     assert (status, out, err) == (1, applied(("VERSION", 1)), ALL_WRITTEN + b"130 [2]\n")
 
 
