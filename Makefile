@@ -46,16 +46,21 @@ asan: setup
 
 # The entry called from several threads at once, and the signal chain pushed
 # and popped from several, under ThreadSanitizer: a report of a data race
-# fails the run. Only the libraries these tests link are built.
+# fails the run, and is printed (the tests capture standard error, so the
+# reports go to files). Outside programs are started while other threads run
+# (the child replaces itself with the program at once), hence die_after_fork=0.
+# Only the libraries these tests link are built.
 TSAN_DIR := build/tsan
+TSAN_RUN := TSAN_OPTIONS=halt_on_error=1:exitcode=66:die_after_fork=0:log_path=$(CURDIR)/$(TSAN_DIR)/report
 tsan: setup
 	@$(CMAKE) -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQELM_NATIVE=OFF \
 		-DQELM_STATIC=OFF -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1 -g" \
 		-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
 	@$(CMAKE) --build $(TSAN_DIR) -j $(JOBS) --target unit_lib unit_common
-	@TSAN_OPTIONS=halt_on_error=1:exitcode=66 $(TSAN_DIR)/unit_lib --gtest_filter='ConcurrentCalls.*'
-	@TSAN_OPTIONS=halt_on_error=1:exitcode=66 $(TSAN_DIR)/unit_common \
-		--gtest_filter='SignalChain.*:InterruptHandler.*'
+	@rm -f $(TSAN_DIR)/report.*
+	@$(TSAN_RUN) $(TSAN_DIR)/unit_lib --gtest_filter='ConcurrentCalls.*' \
+		&& $(TSAN_RUN) $(TSAN_DIR)/unit_common --gtest_filter='SignalChain.*:InterruptHandler.*' \
+		|| { cat $(TSAN_DIR)/report.* 2>/dev/null; exit 1; }
 
 # The wheel as users get it: built from the developer build, repaired by
 # auditwheel, installed outside the tree into a fresh virtual environment.
