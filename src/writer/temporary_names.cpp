@@ -10,6 +10,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -31,8 +32,7 @@ struct NameSnapshot {
 
 // The call's list: the names it has listed and the snapshot of them that
 // handlers can reach, with the pushes of its handlers.
-class TemporaryNameList {
-public:
+struct TemporaryNameList {
     std::vector<std::string> names;
     std::unique_ptr<const NameSnapshot> shown;
     int slot = -1;

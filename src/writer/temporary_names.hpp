@@ -24,7 +24,7 @@
 
 namespace qelm {
 
-class TemporaryNameList;
+struct TemporaryNameList;
 
 // Installs the handlers and starts the helper for its lifetime, then
 // restores the earlier handlers and stops the helper. A guard nested in
