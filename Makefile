@@ -11,7 +11,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
 .PHONY: all setup build test unit e2e asan demo install install-native clean fuzz fuzz-ci fuzz-build \
-	dist install-test faults layers unit-unprivileged e2e-unprivileged e2e-cross dist-native
+	dist install-test faults layers unit-unprivileged e2e-unprivileged e2e-cross dist-native tsan
 
 all: build
 
@@ -54,6 +54,24 @@ asan: setup
 	@cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QELM_NATIVE=$(CURDIR)/$(ASAN_DIR)/qelm $(PY) -m pytest -q -k "native and not large_file" tests/e2e
 
+# The entry called from several threads at once, and the signal chain pushed
+# and popped from several, under ThreadSanitizer: a report of a data race
+# fails the run, and is printed (the tests capture standard error, so the
+# reports go to files). Outside programs are started while other threads run
+# (the child replaces itself with the program at once), hence die_after_fork=0.
+# Only the libraries these tests link are built.
+TSAN_DIR := build/tsan
+TSAN_RUN := TSAN_OPTIONS=halt_on_error=1:exitcode=66:die_after_fork=0:log_path=$(CURDIR)/$(TSAN_DIR)/report
+tsan: setup
+	@$(CMAKE) -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQELM_NATIVE=OFF \
+		-DQELM_STATIC=OFF -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1 -g" \
+		-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
+	@$(CMAKE) --build $(TSAN_DIR) -j $(JOBS) --target unit_lib unit_common
+	@rm -f $(TSAN_DIR)/report.*
+	@$(TSAN_RUN) $(TSAN_DIR)/unit_lib --gtest_filter='ConcurrentCalls.*' \
+		&& $(TSAN_RUN) $(TSAN_DIR)/unit_common --gtest_filter='SignalChain.*:InterruptHandler.*' \
+		|| { cat $(TSAN_DIR)/report.* 2>/dev/null; exit 1; }
+
 # The wheel as users get it: built from the developer build, repaired by
 # auditwheel, installed outside the tree into a fresh virtual environment.
 install-test: build
@@ -64,7 +82,7 @@ install-test: build
 layers:
 	@python3 scripts/check_layers.py
 
-test: layers unit e2e unit-unprivileged e2e-unprivileged install-test asan fuzz-ci
+test: layers unit e2e unit-unprivileged e2e-unprivileged install-test asan tsan fuzz-ci
 
 # dist/: the sdist and, from it, a repaired wheel for each Python 3.11 to 3.13 found.
 dist: setup

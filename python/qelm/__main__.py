@@ -2,7 +2,7 @@
 
 import sys
 
-from qelm import cli
+from qelm import run
 
 sys.argv[0] = "qelm"
-sys.exit(cli(sys.argv))
+sys.exit(run(sys.argv))

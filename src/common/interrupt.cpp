@@ -1,31 +1,41 @@
 #include "common/interrupt.hpp"
 
+#include "common/published.hpp"
+
 namespace qelm {
 namespace {
 
-volatile std::sig_atomic_t interrupt_seen = 0;
+// The flags of the handlers in scope, on every thread.
+Published<volatile std::sig_atomic_t, 64> flags;
 
-extern "C" void on_interrupt(int) { interrupt_seen = 1; }
+// The calling thread's innermost handler: how interrupted() finds its call.
+thread_local InterruptHandler* innermost = nullptr;
+
+extern "C" void on_interrupt(int) {
+    flags.for_each([](volatile std::sig_atomic_t& seen) { seen = 1; });
+}
 
 }  // namespace
 
 // Without SA_RESTART: a write blocked on a full pipe returns, so a run whose
 // output nobody reads can still be stopped.
-InterruptHandler::InterruptHandler() {
-    interrupt_seen = 0;
-    if (::sigaction(SIGINT, nullptr, &previous_) != 0) return;
-    if (!(previous_.sa_flags & SA_SIGINFO) && previous_.sa_handler == SIG_IGN) return;
-    struct sigaction action {};
-    action.sa_handler = on_interrupt;
-    sigemptyset(&action.sa_mask);
-    installed_ = ::sigaction(SIGINT, &action, nullptr) == 0;
+InterruptHandler::InterruptHandler() : outer_(innermost) {
+    innermost = this;
+    slot_ = flags.publish(&seen_);  // before the handler can run
+    push_.emplace(SIGINT, SignalAction{on_interrupt}, PushWhen::unless_ignored);
 }
 
 InterruptHandler::~InterruptHandler() {
-    if (installed_) ::sigaction(SIGINT, &previous_, nullptr);
-    interrupt_seen = 0;  // the run it stopped is over
+    remove();
+    innermost = outer_;
 }
 
-bool interrupted() { return interrupt_seen != 0; }
+void InterruptHandler::remove() {
+    push_.reset();
+    flags.withdraw(slot_);
+    slot_ = -1;
+}
+
+bool interrupted() { return innermost != nullptr && innermost->seen(); }
 
 }  // namespace qelm

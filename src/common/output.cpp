@@ -11,14 +11,19 @@
 namespace qelm {
 namespace {
 
+thread_local OutputBuffer* innermost = nullptr;
+
 // All of `text` to descriptor 1 or 2. A descriptor that someone else left
 // non-blocking is waited on until it takes more, so a slow reader still gets
-// every byte. After Ctrl+C a stream that cannot take more is given up.
+// every byte. After Ctrl+C a stream that cannot take more is given up: a
+// blocked write cut short by the interrupt returns a partial count or EINTR,
+// and either way the flag is looked at before writing again.
 int write_stream(int fd, std::string_view text) {
     while (!text.empty()) {
         ssize_t n = ::write(fd, text.data(), text.size());
         if (n >= 0) {
             text.remove_prefix(static_cast<std::size_t>(n));
+            if (!text.empty() && interrupted()) return EINTR;
             continue;
         }
         int code = errno;
@@ -31,21 +36,29 @@ int write_stream(int fd, std::string_view text) {
     return 0;
 }
 
-std::string& out_buffer() {
-    static std::string buffer;
-    return buffer;
-}
-
 }  // namespace
 
+std::string* current_output() { return innermost ? &innermost->text_ : nullptr; }
+
+OutputBuffer::OutputBuffer() : outer_(innermost) { innermost = this; }
+
+OutputBuffer::~OutputBuffer() {
+    flush_out();
+    innermost = outer_;
+}
+
 void out(std::string_view text) {
-    std::string& buffer = out_buffer();
-    buffer.append(text);
-    auto last_lf = buffer.rfind('\n');
-    if (last_lf == std::string::npos) return;
+    std::string* buffer = current_output();
     // A closed or broken stream drops the output: best effort, never a crash.
-    (void)write_stream(1, std::string_view(buffer).substr(0, last_lf + 1));
-    buffer.erase(0, last_lf + 1);
+    if (!buffer) {
+        (void)write_stream(1, text);
+        return;
+    }
+    buffer->append(text);
+    auto last_lf = buffer->rfind('\n');
+    if (last_lf == std::string::npos) return;
+    (void)write_stream(1, std::string_view(*buffer).substr(0, last_lf + 1));
+    buffer->erase(0, last_lf + 1);
 }
 
 void err(std::string_view text) {
@@ -54,9 +67,10 @@ void err(std::string_view text) {
 }
 
 void flush_out() {
-    std::string& buffer = out_buffer();
-    (void)write_stream(1, buffer);
-    buffer.clear();
+    std::string* buffer = current_output();
+    if (!buffer) return;
+    (void)write_stream(1, *buffer);
+    buffer->clear();
 }
 
 void exit_now(int status) {

@@ -14,6 +14,7 @@
 #include "common/open_descriptors.hpp"
 #include "common/os_error.hpp"
 #include "common/output.hpp"
+#include "common/sigchain.hpp"
 
 namespace qelm {
 namespace {
@@ -99,25 +100,10 @@ private:
 // default disposition stands in from before the start to the end of the wait.
 class ChildStatusKept {
 public:
-    ChildStatusKept() {
-        if (::sigaction(SIGCHLD, nullptr, &previous_) != 0) return;
-        bool discarded = (!(previous_.sa_flags & SA_SIGINFO) && previous_.sa_handler == SIG_IGN) ||
-                         (previous_.sa_flags & SA_NOCLDWAIT);
-        if (!discarded) return;
-        struct sigaction keep {};
-        keep.sa_handler = SIG_DFL;
-        sigemptyset(&keep.sa_mask);
-        replaced_ = ::sigaction(SIGCHLD, &keep, nullptr) == 0;
-    }
-    ChildStatusKept(const ChildStatusKept&) = delete;
-    ChildStatusKept& operator=(const ChildStatusKept&) = delete;
-    ~ChildStatusKept() {
-        if (replaced_) ::sigaction(SIGCHLD, &previous_, nullptr);
-    }
+    ChildStatusKept() : push_(SIGCHLD, SignalAction{SIG_DFL}, PushWhen::children_discarded) {}
 
 private:
-    struct sigaction previous_ {};
-    bool replaced_ = false;
+    PushedSignal push_;
 };
 
 RunOutcome not_started(int error) {

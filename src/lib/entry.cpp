@@ -98,6 +98,7 @@ int run_command(const CliCommand& command) {
 }  // namespace
 
 int run_cli(const std::vector<std::string>& args) {
+    OutputBuffer output;  // the call's own, written out when it ends
     try {
         auto taken = take_leading_directories(args);
         if (auto* exit = std::get_if<ParserExit>(&taken)) parser_exit(*exit);

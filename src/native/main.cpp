@@ -8,16 +8,17 @@
 
 #include "common/interrupt.hpp"
 #include "common/output.hpp"
+#include "common/sigchain.hpp"
 #include "common/terminal_text.hpp"
 #include "lib/entry.hpp"
 
 int main(int argc, char** argv) {
     // Like the Python interpreter: a closed pipe is an error on write, not a
     // signal that kills the process half-way through a bump.
-    std::signal(SIGPIPE, SIG_IGN);
+    qelm::push_signal(SIGPIPE, {SIG_IGN});
     // Likewise a write past `ulimit -f` fails with "File too large" instead
     // of killing the process. Outside programs get both defaults back.
-    std::signal(SIGXFSZ, SIG_IGN);
+    qelm::push_signal(SIGXFSZ, {SIG_IGN});
     // Ctrl+C stops a bump at its next safe point (exit status 130).
     qelm::InterruptHandler interrupt_handler;
     try {

@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -73,22 +74,41 @@ bool args_to_vector(PyObject* seq, std::vector<std::string>& out) {
     return true;
 }
 
-// Ctrl+C stops a bump at its next safe point: on the main thread, where
+// How one call of the core ended.
+struct Ending {
+    int status = 0;
+    bool interrupted = false;  // SIGINT came while qelm's handler stood in
+};
+
+// Ctrl+C stops a bump at its next safe point. On the main thread, where
 // Python keeps its own SIGINT handler, qelm's stands in for it for the length
-// of the call, and the call returns 130 (the launcher's exit status).
-int run_interruptible(const std::vector<std::string>& args) {
-    if (::syscall(SYS_gettid) != ::getpid()) return qelm::run_cli(args);
+// of the call; the handler is popped (the host's back) before the host is told.
+Ending run_interruptible(const std::vector<std::string>& args) {
+    if (::syscall(SYS_gettid) != ::getpid()) return {qelm::run_cli(args)};
     qelm::InterruptHandler handler;
-    return qelm::run_cli(args);
+    Ending ending{qelm::run_cli(args)};
+    handler.remove();
+    ending.interrupted = handler.seen();
+    return ending;
+}
+
+// The interrupt qelm took in, passed on to the host as if it came now:
+// Python's own handler makes cli raise KeyboardInterrupt, a host's own
+// handler runs, and an ignored SIGINT stays ignored. False with the
+// handler's exception set.
+bool pass_interrupt_on() {
+    PyErr_SetInterruptEx(SIGINT);
+    return PyErr_CheckSignals() == 0;
 }
 
 // Runs the core; a C++ exception becomes RuntimeError, never unwinding
 // through the interpreter.
 PyObject* call_core(const std::vector<std::string>& args) {
     try {
-        int status = run_interruptible(args);
-        if (status == 0) Py_RETURN_NONE;
-        return PyLong_FromLong(status);
+        Ending ending = run_interruptible(args);
+        if (ending.interrupted && !pass_interrupt_on()) return nullptr;
+        if (ending.status == 0) Py_RETURN_NONE;
+        return PyLong_FromLong(ending.status);
     } catch (const std::exception& e) {
         try {
             qelm::flush_out();

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "common/os_error.hpp"
+#include "common/sigchain.hpp"
 
 namespace qelm::tui {
 namespace {
@@ -26,14 +28,10 @@ struct HandlerState {
     volatile sig_atomic_t resized = 0;
     volatile sig_atomic_t interrupted = 0;
     volatile sig_atomic_t wake_fd = -1;
-    struct sigaction previous[ending_count] {};
-    bool replaced[ending_count]{};
-    struct sigaction previous_winch {};
-    bool winch_replaced = false;
     volatile sig_atomic_t resumed = 0;
-    struct sigaction stop_action {};
-    struct sigaction previous_stop {};
-    bool stop_replaced = false;
+    PushId ending_pushes[ending_count]{};
+    PushId winch_push = 0;
+    PushId stop_push = 0;
 };
 
 HandlerState state;
@@ -76,11 +74,7 @@ void undo_modes() {
 extern "C" void on_ending_signal(int signal_number) {
     int saved_errno = errno;
     undo_modes();
-    for (std::size_t i = 0; i < ending_count; ++i) {
-        if (ending_signals[i] != signal_number) continue;
-        ::sigaction(signal_number, &state.previous[i], nullptr);
-        state.replaced[i] = false;
-    }
+    use_signal_below(signal_number);
     state.interrupted = signal_number;
     wake();
     // Delivered with the previous disposition as soon as this handler returns.
@@ -94,10 +88,7 @@ extern "C" void on_ending_signal(int signal_number) {
 extern "C" void on_stop(int) {
     int saved_errno = errno;
     undo_modes();
-    struct sigaction stop {};
-    stop.sa_handler = SIG_DFL;
-    sigemptyset(&stop.sa_mask);
-    ::sigaction(SIGTSTP, &stop, nullptr);
+    use_signal_default(SIGTSTP);
     sigset_t only_stop;
     sigset_t before;
     sigemptyset(&only_stop);
@@ -105,7 +96,7 @@ extern "C" void on_stop(int) {
     ::raise(SIGTSTP);                                     // pending: this handler blocks it
     ::pthread_sigmask(SIG_UNBLOCK, &only_stop, &before);  // stopped here until SIGCONT
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    ::sigaction(SIGTSTP, &state.stop_action, nullptr);
+    use_signal_top(SIGTSTP);
     state.resumed = 1;
     wake();
     errno = saved_errno;
@@ -118,20 +109,9 @@ extern "C" void on_resize(int) {
     errno = saved_errno;
 }
 
-struct sigaction action_for(void (*handler)(int)) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (int s : ending_signals) sigaddset(&action.sa_mask, s);
-    sigaddset(&action.sa_mask, SIGWINCH);
-    sigaddset(&action.sa_mask, SIGTSTP);
-    return action;
-}
-
-// An ignored signal stays ignored (a job started without job control).
-bool ignored(const struct sigaction& action) {
-    return action.sa_handler == SIG_IGN && !(action.sa_flags & SA_SIGINFO);
+// SA_RESTART: the screen's own reads and writes go on after a resize.
+SignalAction action_for(SignalHandler handler) {
+    return {handler, SA_RESTART, {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGTSTP}};
 }
 
 }  // namespace
@@ -141,35 +121,21 @@ Result<void> install_signal_handlers(int wake_fd) {
     state.interrupted = 0;
     state.resumed = 0;
     state.wake_fd = wake_fd;
-    struct sigaction resize = action_for(on_resize);
-    if (::sigaction(SIGWINCH, &resize, &state.previous_winch) != 0) return os_error();
-    state.winch_replaced = true;
-    struct sigaction ending = action_for(on_ending_signal);
-    for (std::size_t i = 0; i < ending_count; ++i) {
-        struct sigaction current {};
-        if (::sigaction(ending_signals[i], nullptr, &current) != 0) return os_error();
-        if (ignored(current)) continue;
-        state.previous[i] = current;
-        if (::sigaction(ending_signals[i], &ending, nullptr) != 0) return os_error();
-        state.replaced[i] = true;
-    }
-    if (::sigaction(SIGTSTP, nullptr, &state.previous_stop) != 0) return os_error();
-    if (ignored(state.previous_stop)) return {};
-    state.stop_action = action_for(on_stop);
-    if (::sigaction(SIGTSTP, &state.stop_action, nullptr) != 0) return os_error();
-    state.stop_replaced = true;
+    state.winch_push = push_signal(SIGWINCH, action_for(on_resize));
+    if (state.winch_push == 0) return os_error(EAGAIN);
+    // An ignored signal stays ignored (a job started without job control).
+    for (std::size_t i = 0; i < ending_count; ++i)
+        state.ending_pushes[i] =
+            push_signal(ending_signals[i], action_for(on_ending_signal), PushWhen::unless_ignored);
+    state.stop_push = push_signal(SIGTSTP, action_for(on_stop), PushWhen::unless_ignored);
     return {};
 }
 
 void remove_signal_handlers() {
-    for (std::size_t i = 0; i < ending_count; ++i) {
-        if (state.replaced[i]) ::sigaction(ending_signals[i], &state.previous[i], nullptr);
-        state.replaced[i] = false;
-    }
-    if (state.winch_replaced) ::sigaction(SIGWINCH, &state.previous_winch, nullptr);
-    state.winch_replaced = false;
-    if (state.stop_replaced) ::sigaction(SIGTSTP, &state.previous_stop, nullptr);
-    state.stop_replaced = false;
+    for (std::size_t i = 0; i < ending_count; ++i)
+        pop_signal(ending_signals[i], std::exchange(state.ending_pushes[i], 0));
+    pop_signal(SIGWINCH, std::exchange(state.winch_push, 0));
+    pop_signal(SIGTSTP, std::exchange(state.stop_push, 0));
     state.wake_fd = -1;
 }
 

@@ -1,57 +1,59 @@
 #include "writer/temporary_names.hpp"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <iterator>
+#include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "common/published.hpp"
+#include "common/sigchain.hpp"
 
 namespace qelm {
+
+// The names one call has listed, as a signal handler sees them: never
+// changed once published; a change publishes a new one and withdraws this.
+struct NameSnapshot {
+    pid_t owner = 0;  // a child forked by the host leaves its parent's names alone
+    std::vector<std::string> names;
+};
+
+// The call's list: the names it has listed and the snapshot of them that
+// handlers can reach, with the pushes of its handlers.
+struct TemporaryNameList {
+    std::vector<std::string> names;
+    std::unique_ptr<const NameSnapshot> shown;
+    int slot = -1;
+    std::array<PushId, 5> pushes{};
+};
+
 namespace {
 
 constexpr std::array ending_signals{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGXFSZ};
 
-// The listed names, in the order they were listed; a name taken off is
-// left empty until the list is, as names go in about the order they came
-// (a batch's renames follow its naming), so finding one stays short.
-// Changed only with the ending signals blocked, so the handler never sees
-// it half-updated.
-struct NameList {
-    std::vector<std::string> names;
-    std::size_t first = 0;  // before it, every entry is empty
-    std::size_t live = 0;   // entries not empty
-};
+// Every call's published snapshot, on every thread of the process.
+Published<const NameSnapshot, 128> published;
 
-NameList& listed() {
-    static NameList list;
-    return list;
-}
+// The calling thread's call, while its outermost guard is in scope.
+thread_local TemporaryNameList* current = nullptr;
 
-int guard_depth = 0;
-std::array<struct sigaction, ending_signals.size()> previous{};
-std::array<bool, ending_signals.size()> replaced{};
-
-sigset_t ending_set() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : ending_signals) sigaddset(&set, sig);
-    return set;
-}
-
-// Runs `change` with the ending signals held back.
-template <class Change>
-void with_signals_blocked(Change change) {
-    sigset_t set = ending_set();
-    sigset_t old;
-    ::sigprocmask(SIG_BLOCK, &set, &old);
-    change();
-    ::sigprocmask(SIG_SETMASK, &old, nullptr);
+// Publishes the list as it is now: the new snapshot first, then the old one
+// withdrawn, so that a handler always finds every name.
+void show(TemporaryNameList& list) {
+    auto next = std::make_unique<NameSnapshot>();
+    next->owner = ::getpid();
+    std::copy_if(list.names.begin(), list.names.end(), std::back_inserter(next->names),
+                 [](const std::string& name) { return !name.empty(); });
+    int slot = next->names.empty() ? -1 : published.publish(next.get());
+    published.withdraw(list.slot);
+    list.slot = slot;
+    list.shown = slot < 0 ? nullptr : std::move(next);
 }
 
 // Removes the files, then lets the signal do what it would have done: the
@@ -60,10 +62,7 @@ void with_signals_blocked(Change change) {
 void on_ending_signal(int sig) {
     int saved_errno = errno;
     remove_temporary_files();
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(sig, &action, nullptr);
+    use_signal_below(sig);
     ::raise(sig);
     errno = saved_errno;
 }
@@ -71,51 +70,45 @@ void on_ending_signal(int sig) {
 }  // namespace
 
 TemporaryCleanup::TemporaryCleanup() {
-    if (guard_depth++ > 0) return;
-    for (std::size_t i = 0; i < ending_signals.size(); ++i) {
-        replaced[i] = false;
-        if (::sigaction(ending_signals[i], nullptr, &previous[i]) != 0) continue;
-        // A host that handles or ignores the signal keeps it.
-        if (previous[i].sa_handler != SIG_DFL || (previous[i].sa_flags & SA_SIGINFO)) continue;
-        struct sigaction action {};
-        action.sa_handler = on_ending_signal;
-        action.sa_mask = ending_set();
-        replaced[i] = ::sigaction(ending_signals[i], &action, nullptr) == 0;
-    }
+    if (current) return;  // an outer guard of the same call holds the list
+    list_ = std::make_unique<TemporaryNameList>();
+    current = list_.get();
+    // A host that handles or ignores the signal keeps it.
+    SignalAction action{on_ending_signal, 0, {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGXFSZ}};
+    for (std::size_t i = 0; i < ending_signals.size(); ++i)
+        list_->pushes[i] = push_signal(ending_signals[i], action, PushWhen::only_default);
 }
 
 TemporaryCleanup::~TemporaryCleanup() {
-    if (--guard_depth > 0) return;
+    if (!list_) return;
     for (std::size_t i = 0; i < ending_signals.size(); ++i)
-        if (replaced[i]) ::sigaction(ending_signals[i], &previous[i], nullptr);
+        pop_signal(ending_signals[i], list_->pushes[i]);
+    published.withdraw(list_->slot);
+    current = nullptr;
 }
 
 void add_temporary_name(const std::string& path) {
-    NameList& list = listed();
-    with_signals_blocked([&] {
-        list.names.push_back(path);
-        ++list.live;
-    });
+    TemporaryNameList* list = current;
+    if (!list) return;
+    list->names.push_back(path);
+    show(*list);  // before the name can exist
 }
 
 void remove_temporary_name(const std::string& path) {
-    NameList& list = listed();
-    auto it = std::find(list.names.begin() + static_cast<std::ptrdiff_t>(list.first),
-                        list.names.end(), path);
-    if (it == list.names.end() || path.empty()) return;
-    with_signals_blocked([&] {
-        it->clear();
-        if (--list.live == 0) {
-            list.names.clear();
-            list.first = 0;
-        }
-        while (list.first < list.names.size() && list.names[list.first].empty()) ++list.first;
-    });
+    TemporaryNameList* list = current;
+    if (!list || path.empty()) return;
+    auto it = std::find(list->names.begin(), list->names.end(), path);
+    if (it == list->names.end()) return;
+    list->names.erase(it);
+    show(*list);
 }
 
 void remove_temporary_files() noexcept {
-    for (const std::string& name : listed().names)
-        if (!name.empty()) ::unlink(name.c_str());
+    pid_t self = ::getpid();
+    published.for_each([self](const NameSnapshot& snapshot) {
+        if (snapshot.owner != self) return;
+        for (const std::string& name : snapshot.names) ::unlink(name.c_str());
+    });
 }
 
 }  // namespace qelm

@@ -3,15 +3,31 @@
  * fsync, fdatasync and syncfs first create the file named by QELM_FSYNC_MARK (so a
  * test knows a write is under way), then wait while the file named by
  * QELM_FSYNC_GATE exists, then do the real call. Signals do not cut the
- * wait short, as they would not cut a real slow flush short. */
+ * wait short, as they would not cut a real slow flush short.
+ *
+ * With QELM_FSYNC_REPLACED naming a file and QELM_FSYNC_INODE its inode
+ * number before the run, only the flushes after that file was replaced (a
+ * new inode renamed over it) are held: a test can stop a run between one
+ * file written and the next, whatever the writer's batches. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+/* False while the file named by QELM_FSYNC_REPLACED still has its old inode. */
+static int replaced(void) {
+    const char* path = getenv("QELM_FSYNC_REPLACED");
+    const char* inode = getenv("QELM_FSYNC_INODE");
+    if (!path || !inode) return 1;
+    struct stat st;
+    return stat(path, &st) == 0 && st.st_ino != strtoull(inode, NULL, 10);
+}
+
 static void hold(void) {
+    if (!replaced()) return;
     const char* mark = getenv("QELM_FSYNC_MARK");
     const char* gate = getenv("QELM_FSYNC_GATE");
     if (mark) {

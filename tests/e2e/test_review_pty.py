@@ -330,7 +330,7 @@ def wait_until(check, run, what):
         run._read(0.1)
 
 
-def test_stop_and_continue_give_the_terminal_back_and_take_it_again(qelm, project, tmp_path):
+def test_stop_and_continue_twice_give_the_terminal_back_and_take_it_again(qelm, project, tmp_path):
     project.write("qelm.toml", config("a.txt", "b.txt", git="actions = []"))
     project.write("a.txt", A_TXT)
     project.write("b.txt", B_TXT)
@@ -343,23 +343,25 @@ def test_stop_and_continue_give_the_terminal_back_and_take_it_again(qelm, projec
         run.send("j")
         run.screen(lambda rows: rows[2] == boxed("> [x] a.txt:3", 100))
 
-        before_stop = len(run.output)
-        os.kill(pid, signal.SIGTSTP)
-        wait_until(lambda: process_state(pid) == "T", run, "not stopped")
-        # The terminal as the shell left it: modes, main screen, cursor shown.
-        wait_until(lambda: SHOW_CURSOR in run.output[before_stop:], run, "cursor not shown")
-        given_back = run.output[before_stop:]
-        assert given_back.index(LEAVE_ALTERNATE) < given_back.rindex(SHOW_CURSOR)
-        assert termios.tcgetattr(run.slave) == run.termios_before
+        # Twice: the stop handler must be in place again after each resume.
+        for _ in range(2):
+            before_stop = len(run.output)
+            os.kill(pid, signal.SIGTSTP)
+            wait_until(lambda: process_state(pid) == "T", run, "not stopped")
+            # The terminal as the shell left it: modes, main screen, cursor shown.
+            wait_until(lambda: SHOW_CURSOR in run.output[before_stop:], run, "cursor not shown")
+            given_back = run.output[before_stop:]
+            assert given_back.index(LEAVE_ALTERNATE) < given_back.rindex(SHOW_CURSOR)
+            assert termios.tcgetattr(run.slave) == run.termios_before
 
-        resumed = len(run.output)
-        os.kill(pid, signal.SIGCONT)
-        # Raw mode and the alternate screen again, the whole frame redrawn.
-        wait_until(lambda: (rows := render(run.output[resumed:], run.columns, run.rows))[2]
-                   == boxed("> [x] a.txt:3", 100) and rows[1] == boxed("  [x] a.txt:1", 100),
-                   run, "not redrawn")
-        mode = termios.tcgetattr(run.slave)
-        assert mode[3] & (termios.ECHO | termios.ICANON | termios.ISIG) == 0
+            resumed = len(run.output)
+            os.kill(pid, signal.SIGCONT)
+            # Raw mode and the alternate screen again, the whole frame redrawn.
+            wait_until(lambda: (rows := render(run.output[resumed:], run.columns, run.rows))[2]
+                       == boxed("> [x] a.txt:3", 100) and rows[1] == boxed("  [x] a.txt:1", 100),
+                       run, "not redrawn")
+            mode = termios.tcgetattr(run.slave)
+            assert mode[3] & (termios.ECHO | termios.ICANON | termios.ISIG) == 0
 
         run.send(" \r")
         assert run.finish() == 0

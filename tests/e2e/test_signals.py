@@ -3,6 +3,8 @@
 Ctrl+C and job control while the review screen is up are in test_review_pty.py.
 """
 
+import array
+import fcntl
 import os
 import pathlib
 import resource
@@ -10,6 +12,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import termios
 import time
 
 import pytest
@@ -17,6 +20,7 @@ import pytest
 from conftest import clean_env, preload_env, run_python
 from test_bump import BUMPED, applied, config, git_lines, head, outcome, repo, shown  # noqa: F401
 
+F_GETPIPE_SZ = 1032  # fcntl's, from Linux
 DEADLINE = 20  # seconds to wait for a run to reach a point; never a fixed sleep
 SHIM_SOURCE = pathlib.Path(__file__).with_name("slow_fsync.c")
 
@@ -185,6 +189,82 @@ def test_ctrl_c_while_writing_stops_between_files(qelm, repo, tmp_path_factory, 
     assert err == (ALL_WRITTEN if len(new) == len(names) else PART_WRITTEN)
     assert listing(repo) == [".git", "VERSION", *names, "qelm.toml"]
     assert head(repo) == initial
+
+
+def ctrl_c_while_flushing(proc, disk):
+    """Ctrl+C once `proc` waits on the held disk, then the disk let go; the
+    job's (status, out, err). A job still running after a failure is killed."""
+    try:
+        disk.wait_for_flush(proc)
+        ctrl_c(proc)
+        disk.open()
+        return finish(proc)
+    finally:
+        if proc.poll() is None:
+            os.killpg(proc.pid, signal.SIGKILL)
+
+
+def open_file_limit(count):
+    def limit():
+        resource.setrlimit(resource.RLIMIT_NOFILE, (count, count))
+    return limit
+
+
+def test_ctrl_c_after_one_file_is_written_stops_before_the_next(
+        qelm, project, tmp_path_factory, slow_fsync):
+    # Thirty files, and few descriptors, so that a writer which batches its
+    # files makes several batches. The disk is held from the first flush that
+    # comes after the first file was replaced, whatever the batch size.
+    names = [f"f{i:02}.txt" for i in range(30)]
+    for name in names:
+        project.write(name, f"{name} 1.0.0\n")
+    project.write("qelm.toml", config(*names, git=""))
+    disk = HeldDisk(slow_fsync, tmp_path_factory.mktemp("disk"))
+    disk.env.update(QELM_FSYNC_REPLACED=str(project / names[0]),
+                    QELM_FSYNC_INODE=str(os.stat(project / names[0]).st_ino))
+    proc = subprocess.Popen(qelm.argv + ["bump", "--yes"], cwd=project.path,
+                            env=clean_env(disk.env), stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            start_new_session=True, preexec_fn=open_file_limit(40))
+    status, out, err = ctrl_c_while_flushing(proc, disk)
+
+    # Some written, not all: the shown ones exactly, each whole.
+    new = [name for name in names if project.read(name) == f"{name} 1.0.1\n"]
+    assert all(project.read(name) == f"{name} 1.0.0\n" for name in names if name not in new)
+    assert (status, err) == (130, PART_WRITTEN)
+    assert names[0] in new and len(new) < len(names)
+    assert out == applied(*[(name, 1) for name in new], count=30)
+    assert listing(project) == sorted(names + ["qelm.toml"])
+
+
+def pipe_is_full(fd):
+    waiting = array.array("i", [0])
+    fcntl.ioctl(fd, termios.FIONREAD, waiting)
+    return waiting[0] >= fcntl.fcntl(fd, F_GETPIPE_SZ)
+
+
+def test_one_ctrl_c_ends_output_blocked_on_a_full_pipe(qelm, project):
+    project.write("qelm.toml", config(*[f"f{i}.txt" for i in range(20000)]))
+    read_end, write_end = os.pipe()  # blocking, and nobody reads it
+    try:
+        proc = subprocess.Popen(qelm.argv + ["config"], cwd=project.path, env=clean_env(),
+                                stdin=subprocess.DEVNULL, stdout=write_end,
+                                stderr=subprocess.PIPE, start_new_session=True)
+        os.close(write_end)
+        deadline = time.monotonic() + DEADLINE
+        while not pipe_is_full(read_end):
+            assert proc.poll() is None and time.monotonic() < deadline, "the pipe never filled"
+            time.sleep(0.02)
+        ctrl_c(proc)
+        try:
+            status = proc.wait(timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            pytest.fail("still blocked after one Ctrl+C")
+        assert (status, proc.stderr.read()) == (130, b"")
+        proc.stderr.close()
+    finally:
+        os.close(read_end)
 
 
 RUNNING_WHEN_INTERRUPTED = [
@@ -366,3 +446,86 @@ def test_host_gets_its_own_interrupt_handler_back(project):
             "    sys.exit(7)\n")
     result = run_python(host, project.path)
     assert outcome(result) == (7, b"1.0.0\n", b"")
+
+
+def start_host(code, cwd, env=None):
+    """A Python host running `code` in a process group of its own."""
+    return subprocess.Popen([sys.executable, "-c", code], cwd=cwd, env=clean_env(env),
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, start_new_session=True)
+
+
+def test_ctrl_c_reaches_a_host_loop_as_keyboard_interrupt(repo, tmp_path_factory, slow_fsync):
+    repo.write("qelm.toml", config("VERSION", git=""))
+    repo.commit_all()
+    initial = head(repo)
+    disk = HeldDisk(slow_fsync, tmp_path_factory.mktemp("disk"))
+    # A host that bumps for ever, until Ctrl+C.
+    host = ("import signal, sys\n"
+            "from qelm import cli\n"
+            "runs = 0\n"
+            "try:\n"
+            "    while True:\n"
+            "        runs += 1\n"
+            "        cli(['qelm', 'bump', '--yes'])\n"
+            "except KeyboardInterrupt:\n"
+            "    assert signal.getsignal(signal.SIGINT) is signal.default_int_handler\n"
+            "    sys.exit(10 + runs)\n")
+    proc = start_host(host, repo.path, disk.env)
+    status, out, err = ctrl_c_while_flushing(proc, disk)
+    # Stopped in the first run, with the one line; no traceback.
+    assert (status, out, err) == (11, applied(("VERSION", 1)), ALL_WRITTEN)
+    assert head(repo) == initial
+
+
+def test_a_hosts_own_interrupt_handler_runs_once_after_the_call(project, tmp_path_factory,
+                                                                slow_fsync):
+    project.write("qelm.toml", config("VERSION"))
+    project.write("VERSION", "1.0.0\n")
+    disk = HeldDisk(slow_fsync, tmp_path_factory.mktemp("disk"))
+    host = ("import signal, sys\n"
+            "from qelm import cli\n"
+            "seen = []\n"
+            "def handler(signum, frame):\n"
+            "    seen.append(signum)\n"
+            "signal.signal(signal.SIGINT, handler)\n"
+            "status = cli(['qelm', 'bump', '--yes'])\n"
+            "assert signal.getsignal(signal.SIGINT) is handler\n"
+            "sys.exit(f'{status} {seen}')\n")
+    proc = start_host(host, project.path, disk.env)
+    status, out, err = ctrl_c_while_flushing(proc, disk)
+    assert (status, out, err) == (1, applied(("VERSION", 1)), ALL_WRITTEN + b"130 [2]\n")
+
+
+# A thread of the host cannot run Python code while `cli` holds the
+# interpreter; what it would send, a SIGINT to the host process alone (not to
+# its group), is sent here by the hooks themselves, from outside the process.
+def test_a_sigint_to_the_host_alone_during_the_hooks_stops_the_git_steps(repo, tmp_path_factory):
+    work = tmp_path_factory.mktemp("bin")
+    log = work / "log"
+    # The hook runner is qelm's child: $PPID is the host. It goes on to the
+    # end after the interrupt, which only the host got.
+    (work / "pre-commit").write_text(
+        "#!/bin/sh\n"
+        '[ "$1" = run ] || exit 0\n'
+        "kill -INT $PPID\n"
+        f"echo hooks ran to the end >> {log}\n")
+    (work / "pre-commit").chmod(0o755)
+    repo.write("qelm.toml", config("VERSION", git='run-pre-commit = "enabled"'))
+    repo.write(".git/hooks/pre-commit", "#!/bin/sh\n")
+    repo.commit_all()
+    initial = head(repo)
+    host = ("import sys\n"
+            "from qelm import cli\n"
+            "try:\n"
+            "    cli(['qelm', 'bump', '--yes'])\n"
+            "except KeyboardInterrupt:\n"
+            "    sys.exit(5)\n")
+    proc = start_host(host, repo.path,
+                      {"PATH": f"{work}:{os.environ.get('PATH', '/usr/bin:/bin')}"})
+    status, out, err = finish(proc)
+    assert (status, out, err) == (5, applied(("VERSION", 1)) + b"Running pre-commit hooks...\n"
+                                  b"pre-commit hooks passed.\n", ALL_WRITTEN)
+    assert log.read_text() == "hooks ran to the end\n"
+    assert repo.read("VERSION") == "1.0.1\n"
+    assert head(repo) == initial

@@ -1,8 +1,11 @@
 #include "common/interrupt.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <string>
 #include <thread>
@@ -42,6 +45,90 @@ TEST(InterruptHandler, IgnoredInterruptStaysIgnored) {
     }
     EXPECT_EQ(current_sigint(), SIG_IGN);
     std::signal(SIGINT, before);
+}
+
+// The kernel may run the handler on any thread of the process; the flag it
+// sets is the call's, and only the call that has a handler in scope sees it.
+TEST(InterruptHandler, ASigintOnAnotherThreadReachesTheCall) {
+    InterruptHandler handler;
+    bool seen_elsewhere = true;
+    std::thread other([&] {
+        ::raise(SIGINT);  // delivered to this thread
+        seen_elsewhere = interrupted();
+    });
+    other.join();
+    EXPECT_TRUE(interrupted());
+    EXPECT_FALSE(seen_elsewhere);  // that thread runs no call of its own
+}
+
+TEST(InterruptHandler, NestedCallsEachHaveTheirOwnFlag) {
+    InterruptHandler outer;
+    {
+        InterruptHandler inner;
+        ::raise(SIGINT);
+        EXPECT_TRUE(interrupted());
+    }
+    EXPECT_TRUE(interrupted());  // the outer call saw it too
+    InterruptHandler later;
+    EXPECT_FALSE(interrupted());  // a call that starts afterwards starts clear
+}
+
+// Standard output as a blocking pipe that is already full and that nobody
+// reads until the test lets it go.
+class FullBlockingStdout : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(::pipe(fds_), 0);
+        ASSERT_EQ(::fcntl(fds_[1], F_SETFL, O_NONBLOCK), 0);
+        char block[4096] = {};
+        while (::write(fds_[1], block, sizeof block) > 0) {
+        }
+        ASSERT_EQ(::fcntl(fds_[1], F_SETFL, 0), 0);
+        saved_ = ::dup(1);
+        ASSERT_EQ(::dup2(fds_[1], 1), 1);
+    }
+    void TearDown() override {
+        ::dup2(saved_, 1);
+        ::close(saved_);
+        ::close(fds_[1]);
+        ::close(fds_[0]);
+    }
+    // Reads everything until the write end is closed elsewhere or `stop`.
+    void drain(const std::atomic<bool>& stop) {
+        ::fcntl(fds_[0], F_SETFL, O_NONBLOCK);
+        char chunk[65536];
+        while (!stop) {
+            if (::read(fds_[0], chunk, sizeof chunk) <= 0) std::this_thread::yield();
+        }
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+    int saved_ = -1;
+};
+
+// A write blocked on a full pipe returns on Ctrl+C (the handler does not ask
+// for the call to be restarted), and the rest of the output is given up. The
+// helper keeps interrupting the writer until it returns; only if it never
+// does (the fault) does the helper read the pipe, to end the test.
+TEST_F(FullBlockingStdout, CtrlCStopsABlockedWrite) {
+    InterruptHandler handler;
+    pthread_t writer = ::pthread_self();
+    std::atomic<bool> returned = false;
+    std::atomic<bool> released_by_reading = false;
+    std::thread helper([&] {
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!returned && std::chrono::steady_clock::now() < give_up) {
+            ::pthread_kill(writer, SIGINT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!returned) released_by_reading = true;
+        drain(returned);
+    });
+    out(std::string(1 << 20, 'x') + "\n");
+    returned = true;
+    helper.join();
+    EXPECT_FALSE(released_by_reading);
 }
 
 // Standard output as a non-blocking pipe, restored afterwards.
