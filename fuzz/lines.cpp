@@ -213,7 +213,8 @@ void check_writer(const Input& in, const std::vector<LineMatch>& matches,
         const std::size_t i = matches[k].index;
         add(i, replace_all(lines[i], in.old_text, in.new_text), (in.choice >> (3 + k % 5)) & 1);
         if ((in.choice >> (k % 8)) & 1)
-            add(i, replace_all(lines[i], in.old_text, in.new_text) + std::string(in.new_text), true);
+            add(i, replace_all(lines[i], in.old_text, in.new_text) + std::string(in.new_text),
+                true);
         if (((in.choice >> ((k + 3) % 8)) & 1) && i + 1 < lines.size())
             add(i + 1, replace_all(lines[i + 1], in.old_text, in.new_text), true);
     }

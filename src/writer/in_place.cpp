@@ -97,7 +97,8 @@ int write_named_copy(const std::filesystem::path& target, const std::filesystem:
                      std::string_view text) {
     std::string name = new_name_for(copy.parent_path() / target.filename());
     add_temporary_name(name);
-    FileDescriptor fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
+    int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
+    FileDescriptor fd(::open(name.c_str(), flags, 0600));
     int code = fd.get() < 0 ? errno : write_all(fd.get(), text);
     if (code == 0 && ::fsync(fd.get()) != 0) code = errno;
     if (code == 0 && ::link(name.c_str(), copy.c_str()) != 0) code = errno;
@@ -106,7 +107,9 @@ int write_named_copy(const std::filesystem::path& target, const std::filesystem:
     return code;
 }
 
-bool unnamed_unsupported(int code) { return code == EOPNOTSUPP || code == EISDIR || code == EINVAL; }
+bool unnamed_unsupported(int code) {
+    return code == EOPNOTSUPP || code == EISDIR || code == EINVAL;
+}
 
 // Writes `text` to a new file named `copy`, named only once whole and
 // flushed, readable by this user only. Returns 0 or an errno value.

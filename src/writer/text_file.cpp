@@ -171,7 +171,8 @@ Result<PendingFile> prepare_replacement(const std::filesystem::path& path, std::
     if (::stat(resolved.get(), &st) != 0) return os_error(errno);
     // Refused where a plain write would be, whatever the directory allows.
     if (::faccessat(AT_FDCWD, resolved.get(), W_OK, AT_EACCESS) != 0) return os_error(errno);
-    if (auto clear = check_no_leftover_copy(pending.target_, st); !clear) return fail(clear.error());
+    if (auto clear = check_no_leftover_copy(pending.target_, st); !clear)
+        return fail(clear.error());
     pending.written_ = FileStamp{true, st.st_dev, st.st_ino, text.size(),
                                  std::hash<std::string_view>{}(text)};
 

@@ -131,7 +131,8 @@ int sync_file_range(int fd, off64_t at, off64_t size, unsigned int flags) {
     int rc = real_sync_file_range(fd, at, size, flags);
     char kind;
     unsigned long inode = inode_of_fd(fd, &kind);
-    if (rc == 0 && kind == 'f' && (flags & SYNC_FILE_RANGE_WAIT_AFTER)) record("writeout %lu\n", inode);
+    if (rc == 0 && kind == 'f' && (flags & SYNC_FILE_RANGE_WAIT_AFTER))
+        record("writeout %lu\n", inode);
     return rc;
 }
 

@@ -117,7 +117,8 @@ TEST(ChangedFile, APathThatNowLeadsElsewhereIsNotWritten) {
         FileStamp read = read_now(project / "d/f.txt");
         swap(project);
         EXPECT_EQ(apply({change_of(project / "d/f.txt", 0, "v 1.2.4", read)}),
-                  "\x1b[1;34md/\x1b[35mf.txt\x1b[0m changed since it was read; nothing written to it")
+                  "\x1b[1;34md/\x1b[35mf.txt\x1b[0m changed since it was read; nothing written "
+                  "to it")
             << what;
         EXPECT_EQ(read_file(project / "d/f.txt"), "v 1.2.3\n") << what;
     }
@@ -137,7 +138,8 @@ TEST(ChangedFile, ThisRunsOwnWritesDoNotCount) {
                      change_of(project / "b.txt", 0, "v 1.2.4", b),
                      change_of(project / "a.txt", 1, "v 1.2.4", a),
                      change_of(project / "twin.txt", 0, "v 1.2.5", read_now(project / "twin.txt")),
-                     change_of(project / "link.txt", 0, "v 1.2.6", read_now(project / "link.txt"))}),
+                     change_of(project / "link.txt", 0, "v 1.2.6",
+                               read_now(project / "link.txt"))}),
               "  Updated \x1b[1;35ma.txt\x1b[0m:1\n"
               "  Updated \x1b[1;35mb.txt\x1b[0m:1\n"
               "  Updated \x1b[1;35ma.txt\x1b[0m:2\n"
@@ -311,17 +313,12 @@ TEST(TemporaryNames, AHostsOwnHandlerIsKept) {
     ::sigaction(SIGHUP, &previous, nullptr);
 }
 
-}  // namespace
-}  // namespace qelm
-
-namespace qelm {
-namespace {
-
 // Names a run killed outright may leave beside f.txt go before it is
 // written; every other name stays, the user's own files among them.
 TEST(TemporaryNames, OnlyLeftoversOfTheFilesWrittenGo) {
     Project project;
-    const std::vector<std::string> leftovers{".f.txt.qelm-new-ab3xy9k2m4q1", ".f.txt.qelm-new-000000000000"};
+    const std::vector<std::string> leftovers{".f.txt.qelm-new-ab3xy9k2m4q1",
+                                             ".f.txt.qelm-new-000000000000"};
     const std::vector<std::string> kept{
         ".qelm-config", ".qelm-ignore", ".qelm-a1b2c3",        // a user's own
         ".g.txt.qelm-new-ab3xy9k2m4q1",                        // of a file not written
@@ -337,7 +334,8 @@ TEST(TemporaryNames, OnlyLeftoversOfTheFilesWrittenGo) {
     EXPECT_EQ(apply({change_of(project / "d/f.txt", 0, "v 1.2.4")}),
               "  Updated \x1b[1;34md/\x1b[35mf.txt\x1b[0m:1\nok");
     std::set<std::string> expected(kept.begin(), kept.end());
-    expected.insert({".f.txt.qelm-new-dddddddddddd", ".f.txt.qelm-new-zzzzzzzzzzzz", "f.txt", "g.txt"});
+    expected.insert(
+        {".f.txt.qelm-new-dddddddddddd", ".f.txt.qelm-new-zzzzzzzzzzzz", "f.txt", "g.txt"});
     EXPECT_EQ(entries(project / "d"), expected);
     EXPECT_EQ(entries(project / "other"), std::set<std::string>{".f.txt.qelm-new-ab3xy9k2m4q1"});
 }

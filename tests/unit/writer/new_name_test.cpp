@@ -45,7 +45,8 @@ TEST(NewName, OnlyTheExactShapeForThatFileCounts) {
         {".qelm-a1b2c3", false},
         {".qelm-config", false},
     };
-    for (const Row& row : rows) EXPECT_EQ(is_new_name_of(row.entry, "f.txt"), row.counts) << row.entry;
+    for (const Row& row : rows)
+        EXPECT_EQ(is_new_name_of(row.entry, "f.txt"), row.counts) << row.entry;
 }
 
 TEST(NewName, LeftoversAreRegularFilesOfTheShape) {

@@ -28,7 +28,8 @@ TEST(ReadRecord, TheFileAndItsContentBothCount) {
         {"never read", FileStamp{}, stamp(6, 8), ReadCheck::NotRecorded},
     };
     WrittenFiles none;
-    for (const Row& row : rows) EXPECT_EQ(check_read(row.read, row.now, none), row.expected) << row.what;
+    for (const Row& row : rows)
+        EXPECT_EQ(check_read(row.read, row.now, none), row.expected) << row.what;
 }
 
 TEST(ReadRecord, WhatThisRunWroteIsFoundFromEveryNameOfTheFile) {
