@@ -122,7 +122,7 @@ cross-%: setup
 # test the writer, whose code is the same on both architectures. Tests needing
 # an LD_PRELOAD shim are skipped on a static or emulated command.
 E2E_EMULATED := tests/e2e/test_cli.py tests/e2e/test_exact_text.py tests/e2e/test_config_e2e.py \
-	tests/e2e/test_search.py tests/e2e/test_bump.py tests/e2e/test_artefacts.py
+	tests/e2e/test_search.py tests/e2e/test_bump.py tests/e2e/test_artefacts.py tests/e2e/test_descriptors.py
 e2e-cross: build cross-x86_64-linux-gnu.2.17 cross-aarch64-linux-musl
 	@QELM_NATIVE=$(CURDIR)/$(CROSS_DIR)/x86_64-linux-gnu.2.17/qelm QELM_NATIVE_GLIBC=2.17 \
 		$(PY) -m pytest -q -k native tests/e2e
