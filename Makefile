@@ -145,12 +145,14 @@ cross-%: setup
 
 # The native end-to-end suite against cross-built commands: the glibc 2.17
 # one (which must ask for no newer symbol version) whole, and the aarch64 musl
-# one under qemu on the behaviour files only (texts, parsing, search, bump, git
-# steps): the kill and signal loops of the fault files are timing-bound and
-# test the writer, whose code is the same on both architectures. Tests needing
-# an LD_PRELOAD shim are skipped on a static or emulated command.
+# one under qemu on the behaviour files (texts, parsing, search, bump, git
+# steps, descriptors). The fault, signal and terminal files are left out
+# there: under qemu-user the stop-and-continue test of the review screen fails
+# (job control through the emulator), and they test code that is the same on
+# both architectures. Tests needing an LD_PRELOAD shim are skipped on a static
+# or emulated command. Not yet part of `make test`.
 E2E_EMULATED := tests/e2e/test_cli.py tests/e2e/test_exact_text.py tests/e2e/test_config_e2e.py \
-	tests/e2e/test_search.py tests/e2e/test_bump.py tests/e2e/test_artefacts.py
+	tests/e2e/test_search.py tests/e2e/test_bump.py tests/e2e/test_artefacts.py tests/e2e/test_descriptors.py
 e2e-cross: build cross-x86_64-linux-gnu.2.17 cross-aarch64-linux-musl
 	@QELM_NATIVE=$(CURDIR)/$(CROSS_DIR)/x86_64-linux-gnu.2.17/qelm QELM_NATIVE_GLIBC=2.17 \
 		$(PY) -m pytest -q -k native tests/e2e

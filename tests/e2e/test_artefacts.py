@@ -12,9 +12,10 @@ import pytest
 from conftest import NATIVE, clean_env, is_static, run_python
 from test_bump import applied, config, outcome
 
-# What the artefacts may need from the system: the C library family.
+# What the artefacts may need from the system: the C library family (a build
+# for glibc before 2.34 names its threads and loader libraries apart).
 SYSTEM_LIBRARIES = {"linux-vdso.so.1", "libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2",
-                    "libgcc_s.so.1"}
+                    "libgcc_s.so.1", "libpthread.so.0", "libdl.so.2"}
 
 
 def module_path():
