@@ -218,7 +218,7 @@ def test_ctrl_c_after_one_file_is_written_stops_before_the_next(
     names = [f"f{i:02}.txt" for i in range(30)]
     for name in names:
         project.write(name, f"{name} 1.0.0\n")
-    project.write("qelm.toml", config(*names, git=""))
+    project.write("qelm.toml", config(*names))
     disk = HeldDisk(slow_fsync, tmp_path_factory.mktemp("disk"))
     disk.env.update(QELM_FSYNC_REPLACED=str(project / names[0]),
                     QELM_FSYNC_INODE=str(os.stat(project / names[0]).st_ino))
