@@ -4,6 +4,8 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
+#include <set>
 
 #include "bump/collect.hpp"
 #include "bump/increment.hpp"
@@ -11,6 +13,7 @@
 #include "config/dotted_key.hpp"
 #include "config/load.hpp"
 #include "git/actions.hpp"
+#include "git/preflight.hpp"
 
 namespace qelm {
 namespace {
@@ -29,7 +32,8 @@ void shown_relative(std::vector<SourceReport>& sources) {
 // One entry collected on its own: the lines holding its form of the current
 // version, or the error a bump would stop with there.
 FileCheck check_file(const Config& config, const FileConfig& entry, const fs::path& root,
-                     const std::string& current, const std::string& next) {
+                     const std::string& current, const std::string& next,
+                     std::set<fs::path>& changed) {
     FileKind kind = entry.kind.value_or(config.default_kind);
     FileCheck file{entry.src.string(), std::string(spelling(kind)), {}, entry.search, {}, {}};
     if (entry.key) file.key = dotted_key(*entry.key);
@@ -41,15 +45,20 @@ FileCheck check_file(const Config& config, const FileConfig& entry, const fs::pa
         file.error = without_colours(changes.error());
         return file;
     }
-    for (const Change& change : *changes)
+    for (const Change& change : *changes) {
         file.lines.push_back({change.line_index + 1, std::string(change.old_line())});
+        changed.insert(change.file());
+    }
     return file;
 }
 
-void check_files(const Config& config, CheckReport& report) {
+// Each listed file, with the lines a bump would change there; the files it
+// would change go to `changed`. The patch version, when there is one.
+std::optional<std::string> check_files(const Config& config, CheckReport& report,
+                                       std::set<fs::path>& changed) {
     if (!config.current_version) {
         report.problems.push_back("No current_version found in config");
-        return;
+        return std::nullopt;
     }
     const std::string& current = *config.current_version;
     // The lines are the same whatever the target; a patch bump stands for any.
@@ -58,12 +67,31 @@ void check_files(const Config& config, CheckReport& report) {
     auto root = find_project_root();
     if (!root) {
         report.problems.push_back("Could not find project root");
-        return;
+        return std::nullopt;
     }
     for (const FileConfig& entry : config.file) {
-        report.files.push_back(check_file(config, entry, *root, current, next.value_or(current)));
+        report.files.push_back(
+            check_file(config, entry, *root, current, next.value_or(current), changed));
         if (report.files.back().error) report.problems.push_back(*report.files.back().error);
     }
+    if (!next) return std::nullopt;
+    return *next;
+}
+
+// The hooks and git steps a bump would run, checked as a bump checks them
+// before writing: with the files it would change, and the tag and branch of
+// the patch version. Without them (nothing to change, no new version) only
+// the action set is checked.
+void check_git(const Config& config, const std::optional<std::string>& next,
+               const std::set<fs::path>& changed, CheckReport& report) {
+    if (!next || changed.empty()) {
+        if (auto valid = validate_git_actions(config.git); !valid)
+            report.problems.push_back(valid.error());
+        return;
+    }
+    auto workflow = prepare_git_workflow(config.git, *config.current_version, *next, false,
+                                         {changed.begin(), changed.end()});
+    if (!workflow) report.problems.push_back(without_colours(workflow.error()));
 }
 
 }  // namespace
@@ -96,8 +124,9 @@ CheckReport gather_check() {
     }
     report.found = true;
     report.current_version = config->current_version;
-    check_files(*config, report);
-    if (auto git = validate_git_actions(config->git); !git) report.problems.push_back(git.error());
+    std::set<fs::path> changed;
+    auto next = check_files(*config, report, changed);
+    check_git(*config, next, changed, report);
     return report;
 }
 

@@ -4,7 +4,7 @@ import json
 
 import pytest
 
-from test_bump import outcome
+from test_bump import outcome, repo  # noqa: F401
 
 
 def check(qelm, project, *args):
@@ -86,6 +86,24 @@ def test_what_check_explains(qelm, project, files, status, says):
     assert (got_status, stderr) == (status, b"")
     for line in says:
         assert line in text
+
+
+# What a bump checks before writing, check reports too: the patch version's tag
+# already there, the hooks required but no runner installed.
+@pytest.mark.parametrize("git, tag, says", [
+    ("", None, None),
+    ("", "1.0.1", "Tag '1.0.1' already exists (--force moves it)"),
+    ('run-pre-commit = "enabled"\nactions = []', None,
+     "pre-commit/prek is not installed but run-pre-commit is enabled"),
+], ids=["can_bump", "tag_exists", "hooks_without_runner"])
+def test_check_asks_what_a_bump_asks_before_writing(qelm, repo, git, tag, says):
+    repo.write("qelm.toml", f'current-version = "1.0.0"\n[git]\n{git}\n[[file]]\nsrc = "VERSION"\n')
+    repo.commit_all()
+    if tag:
+        repo.git("tag", tag)
+    status, text, stderr = check(qelm, repo)
+    assert (status, stderr) == (1 if says else 0, b"")
+    assert text.endswith(f"A bump would stop:\n  {says}\n" if says else "A bump can run.\n")
 
 
 def test_json_for_scripts(qelm, project):
