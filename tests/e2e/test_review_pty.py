@@ -311,8 +311,9 @@ if pid == 0:
     os.tcsetpgrp(0, os.getpid())
     signal.signal(signal.SIGTTOU, signal.SIG_DFL)
     os.execv(sys.argv[2], sys.argv[2:])
-with open(sys.argv[1], "w") as f:
+with open(sys.argv[1] + ".part", "w") as f:
     f.write(str(pid))
+os.rename(sys.argv[1] + ".part", sys.argv[1])
 sys.exit(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))
 """
 
@@ -339,6 +340,8 @@ def test_stop_and_continue_twice_give_the_terminal_back_and_take_it_again(qelm, 
     pid = None
     try:
         run.screen(lambda rows: any(PREVIEW_TITLE.decode() in row for row in rows))
+        # The job shell names qelm once it has started it, maybe after the first screen.
+        wait_until(pid_file.exists, run, "the job shell never named qelm's process")
         pid = int(pid_file.read_text())
         run.send("j")
         run.screen(lambda rows: rows[2] == boxed("> [x] a.txt:3", 100))
