@@ -48,8 +48,13 @@ struct Command {
     std::string_view usage;      // after the program name
     std::string_view arguments;  // the "Arguments:" lines, if any
     std::span<const Switch> switches;
-    bool hidden = false;  // not in the program's "Commands:" list
+    bool hidden = false;     // not in the program's "Commands:" list
+    std::string_view help;   // when set, the whole help ("{prog}": the program name)
 };
+
+constexpr Switch yes_switch{'y', "yes", "Write the proposed configuration without asking",
+                            SwitchAction::yes};
+constexpr Switch init_switches[] = {yes_switch, help_switch};
 
 constexpr Command commands[] = {
     {Sub::top, "", "A version management tool", " <COMMAND>", "", program_switches},
@@ -67,27 +72,17 @@ constexpr Command commands[] = {
      {}},
     {Sub::completions, "completions", "Print a shell completion script for qelm",
      " completions <SHELL>", "  <SHELL>  bash, zsh or fish\n", plain_switches, true},
-};
-
-// Commands left out of the program's command list, so that its help stays as
-// it is; each has its own help, written out whole.
-struct MoreCommand {
-    Command command;
-    std::string_view help;  // "{prog}" stands for the program name
-};
-
-constexpr Switch yes_switch{'y', "yes", "Write the proposed configuration without asking",
-                            SwitchAction::yes};
-constexpr Switch init_switches[] = {yes_switch, help_switch};
-
-constexpr MoreCommand more_commands[] = {
-    {{Sub::check, "check", "", " check [OPTIONS]", "", plain_switches},
+    // Their help is written out whole: `check` takes a switch with a value.
+    {Sub::check, "check", "Explain the configuration and the files, and whether a bump could run",
+     " check [OPTIONS]", "", plain_switches, true,
      "Explain the configuration and the files, and whether a bump could run\n\n"
      "Usage: {prog} check [OPTIONS]\n\n"
      "Options:\n"
      "      --format <FORMAT>  Output format: text or json [default: text]\n"
      "  -h, --help             Print help\n"},
-    {{Sub::init, "init", "", " init [OPTIONS]", "", init_switches},
+    {Sub::init, "init",
+     "Propose a configuration for a project that has none, and write it when confirmed",
+     " init [OPTIONS]", "", init_switches, true,
      "Propose a configuration for a project that has none, and write it when confirmed\n\n"
      "Usage: {prog} init [OPTIONS]\n\n"
      "Options:\n"
@@ -98,8 +93,6 @@ constexpr MoreCommand more_commands[] = {
 const Command& command_of(Sub sub) {
     for (const Command& c : commands)
         if (c.sub == sub) return c;
-    for (const MoreCommand& m : more_commands)
-        if (m.command.sub == sub) return m.command;
     return commands[0];
 }
 
@@ -129,9 +122,8 @@ std::string aligned(const std::vector<std::pair<std::string, std::string_view>>&
 }
 
 std::string help_text(Sub sub, const std::string& prog) {
-    for (const MoreCommand& m : more_commands)
-        if (m.command.sub == sub) return replace_all(m.help, "{prog}", prog);
     const Command& command = command_of(sub);
+    if (!command.help.empty()) return replace_all(command.help, "{prog}", prog);
     std::vector<std::string> sections;
     if (sub == Sub::top) {
         std::vector<std::pair<std::string, std::string_view>> rows;
@@ -157,8 +149,6 @@ std::string help_text(Sub sub, const std::string& prog) {
 std::optional<Sub> subcommand_named(std::string_view word) {
     for (const Command& c : std::span(commands).subspan(1))
         if (word == c.name) return c.sub;
-    for (const MoreCommand& m : more_commands)
-        if (word == m.command.name) return m.command.sub;
     return std::nullopt;
 }
 
@@ -454,7 +444,7 @@ std::vector<CommandWords> command_words() {
             entry.options.push_back("--" + std::string(s.name));
             entry.options.push_back(std::string{'-', s.letter});
         }
-        if (c.sub == Sub::bump) entry.options.push_back("--format");
+        if (c.sub == Sub::bump || c.sub == Sub::check) entry.options.push_back("--format");
         words.push_back(std::move(entry));
     }
     return words;

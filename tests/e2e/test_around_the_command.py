@@ -79,9 +79,10 @@ def complete(script, line, cwd):
 @pytest.mark.parametrize(
     "line, offered",
     [
-        ("qelm ", ["--help", "--version", "-C", "-V", "-h", "bump", "completions", "config",
-                   "current", "help"]),
-        ("qelm c", ["completions", "config", "current"]),
+        ("qelm ", ["--help", "--version", "-C", "-V", "-h", "bump", "check", "completions",
+                   "config", "current", "help", "init"]),
+        ("qelm c", ["check", "completions", "config", "current"]),
+        ("qelm check --", ["--format", "--help"]),
         ("qelm bump --d", ["--dry-run"]),
         ("qelm bump -n --format ", ["json", "text"]),
         ("qelm -C sub bump m", ["major", "minor"]),
