@@ -50,6 +50,8 @@ def borrowed_venv(tree):
 
 @pytest.fixture
 def fresh_tree():
+    if not os.access(ROOT / "build", os.W_OK):
+        pytest.skip("the demo's tree lies under build/, which this user may not write")
     scratch = ROOT / "build" / "demo-test"
     shutil.rmtree(scratch, ignore_errors=True)
     tree = scratch / "qelm"
