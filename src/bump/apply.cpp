@@ -49,6 +49,33 @@ std::vector<LineReplacement> replacements_of(ChangeGroup group) {
     return replacements;
 }
 
+// The new text of `text` with the new lines of `group` in place. Changes in
+// line order (as collected) are read where they are; others are put in line
+// order first.
+std::string new_text_of(std::string_view text, ChangeGroup group) {
+    auto by_line = [](const Change* a, const Change* b) { return a->line_index < b->line_index; };
+    if (!std::is_sorted(group.begin(), group.end(), by_line))
+        return replace_lines(text, replacements_of(group));
+    return replace_lines(text, group.size(), [group](std::size_t i) {
+        return LineReplacement{group[i]->line_index, group[i]->new_line()};
+    });
+}
+
+// "  Updated {}:{}\n" for each change of `group`, allocated once at its size.
+std::string updated_lines(std::string_view shown, ChangeGroup group) {
+    constexpr std::string_view prefix = "  Updated ";
+    std::size_t size = 0;
+    for (const Change* change : group)
+        size += prefix.size() + shown.size() + 2 + std::to_string(change->line_index + 1).size();
+    std::string updated;
+    updated.reserve(size);
+    for (const Change* change : group) {
+        updated.append(prefix).append(shown).push_back(':');
+        updated.append(std::to_string(change->line_index + 1)).push_back('\n');
+    }
+    return updated;
+}
+
 // Adds the new content of the file of `group` (selected changes of one file,
 // in list order) to `batch`: one read and one write when that gives the same
 // file as one write per change, and one change at a time otherwise. A file
@@ -76,15 +103,14 @@ Result<void> stage_group(ChangeGroup group, WriteBatch& batch) {
         return batch.finish();
     }
 
-    std::string new_text = replace_lines(*text, replacements_of(group));
+    std::string new_text = new_text_of(*text, group);
+    std::string{}.swap(*text);  // each copy of a large file is dropped once done with
     std::string shown = display_path(file);
     if (!error) batch.sweep_leftovers_of(real);
     auto pending = prepare_replacement(file, new_text);
     if (!pending) return fail("Failed to write " + shown + ": " + pending.error());
-    std::string updated;
-    for (const Change* change : group)
-        updated += "  Updated " + shown + ":" + std::to_string(change->line_index + 1) + "\n";
-    return batch.add(std::move(*pending), read, std::move(shown), std::move(updated));
+    std::string{}.swap(new_text);
+    return batch.add(std::move(*pending), read, shown, updated_lines(shown, group));
 }
 
 // Stages `group`; on its failure the files staged before are still written.

@@ -6,6 +6,10 @@
 
 namespace qelm {
 
+// The line and its choice share a word; the rest is the shared file and three
+// offsets into it.
+static_assert(sizeof(Change) <= 6 * sizeof(std::size_t));
+
 Change::Change(const ChangeContent& content, const FileStamp& read)
     : line_index(content.line_index), selected(content.selected) {
     auto lines = std::make_shared<FileLines>();

@@ -39,8 +39,9 @@ struct ChangeContent {
 };
 
 struct Change {
-    std::size_t line_index = 0;  // 0-based
-    bool selected = true;
+    // One word for both: a bump may hold a million changes.
+    std::size_t line_index : 63 = 0;  // 0-based
+    bool selected : 1 = true;
 
     Change() = default;
     // A content is a change; `read` is what its file held when it was read
