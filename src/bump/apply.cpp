@@ -12,6 +12,7 @@
 #include "writer/temporary_names.hpp"
 #include "writer/text_file.hpp"
 #include "writer/write_batch.hpp"
+#include "common/file_read.hpp"
 #include "common/interrupt.hpp"
 #include "common/text.hpp"
 
@@ -76,6 +77,27 @@ std::string updated_lines(std::string_view shown, ChangeGroup group) {
     return updated;
 }
 
+// What the change's file holds now, to be rewritten: the text the change
+// keeps, where that is the whole file and the file still holds exactly it
+// (compared block by block rather than read again whole); otherwise the file
+// read afresh into `storage`. A file that no longer holds what was read when
+// the changes were collected (apart from what this run wrote to it) fails.
+Result<std::string_view> current_text(const Change& change, const WriteBatch& batch,
+                                      std::string& storage) {
+    const std::filesystem::path& file = change.file();
+    const FileStamp& read = change.read();
+    auto kept = change.whole_text();
+    if (kept && read.recorded && file_holds(file, read.device, read.inode, *kept)) return *kept;
+    auto text = read_text_file(file);
+    if (!text) return fail("Failed to read " + display_path(file) + ": " + text.error());
+    struct stat st {};
+    FileStamp now = ::stat(file.c_str(), &st) == 0 ? stamp_of(st, *text) : FileStamp{};
+    if (check_read(read, now, batch.written()) == ReadCheck::Changed)
+        return fail(display_path(file) + " changed since it was read; nothing written to it");
+    storage = std::move(*text);
+    return std::string_view(storage);
+}
+
 // Adds the new content of the file of `group` (selected changes of one file,
 // in list order) to `batch`: one read and one write when that gives the same
 // file as one write per change, and one change at a time otherwise. A file
@@ -88,12 +110,9 @@ Result<void> stage_group(ChangeGroup group, WriteBatch& batch) {
     std::filesystem::path real = std::filesystem::canonical(file, error);
     if (!error && batch.holds(real))
         if (auto done = batch.finish(); !done) return done;
-    auto text = read_text_file(file);
-    if (!text) return fail("Failed to read " + display_path(file) + ": " + text.error());
-    struct stat st {};
-    FileStamp now = ::stat(file.c_str(), &st) == 0 ? stamp_of(st, *text) : FileStamp{};
-    if (check_read(read, now, batch.written()) == ReadCheck::Changed)
-        return fail(display_path(file) + " changed since it was read; nothing written to it");
+    std::string storage;
+    auto text = current_text(*group.front(), batch, storage);
+    if (!text) return fail(std::move(text.error()));
 
     if (group.size() > 1 && !same_in_one_write(group, *text)) {
         for (const Change* change : group) {
@@ -104,7 +123,7 @@ Result<void> stage_group(ChangeGroup group, WriteBatch& batch) {
     }
 
     std::string new_text = new_text_of(*text, group);
-    std::string{}.swap(*text);  // each copy of a large file is dropped once done with
+    std::string{}.swap(storage);  // each copy of a large file is dropped once done with
     std::string shown = display_path(file);
     if (!error) batch.sweep_leftovers_of(real);
     auto pending = prepare_replacement(file, new_text);

@@ -63,6 +63,11 @@ const FileStamp& Change::read() const {
     return lines_ ? lines_->read : none;
 }
 
+std::optional<std::string_view> Change::whole_text() const {
+    if (!lines_ || !lines_->whole) return std::nullopt;
+    return lines_->text;
+}
+
 bool Change::operator==(const Change& other) const {
     return line_index == other.line_index && selected == other.selected && file() == other.file() &&
            old_line() == other.old_line() && new_line() == other.new_line() &&
