@@ -12,6 +12,7 @@
 #include "writer/temporary_names.hpp"
 #include "writer/text_file.hpp"
 #include "writer/write_batch.hpp"
+#include "common/file_read.hpp"
 #include "common/interrupt.hpp"
 #include "common/text.hpp"
 
@@ -49,6 +50,54 @@ std::vector<LineReplacement> replacements_of(ChangeGroup group) {
     return replacements;
 }
 
+// The new text of `text` with the new lines of `group` in place. Changes in
+// line order (as collected) are read where they are; others are put in line
+// order first.
+std::string new_text_of(std::string_view text, ChangeGroup group) {
+    auto by_line = [](const Change* a, const Change* b) { return a->line_index < b->line_index; };
+    if (!std::is_sorted(group.begin(), group.end(), by_line))
+        return replace_lines(text, replacements_of(group));
+    return replace_lines(text, group.size(), [group](std::size_t i) {
+        return LineReplacement{group[i]->line_index, group[i]->new_line()};
+    });
+}
+
+// "  Updated {}:{}\n" for each change of `group`, allocated once at its size.
+std::string updated_lines(std::string_view shown, ChangeGroup group) {
+    constexpr std::string_view prefix = "  Updated ";
+    std::size_t size = 0;
+    for (const Change* change : group)
+        size += prefix.size() + shown.size() + 2 + std::to_string(change->line_index + 1).size();
+    std::string updated;
+    updated.reserve(size);
+    for (const Change* change : group) {
+        updated.append(prefix).append(shown).push_back(':');
+        updated.append(std::to_string(change->line_index + 1)).push_back('\n');
+    }
+    return updated;
+}
+
+// What the change's file holds now, to be rewritten: the text the change
+// keeps, where that is the whole file and the file still holds exactly it
+// (compared block by block rather than read again whole); otherwise the file
+// read afresh into `storage`. A file that no longer holds what was read when
+// the changes were collected (apart from what this run wrote to it) fails.
+Result<std::string_view> current_text(const Change& change, const WriteBatch& batch,
+                                      std::string& storage) {
+    const std::filesystem::path& file = change.file();
+    const FileStamp& read = change.read();
+    auto kept = change.whole_text();
+    if (kept && read.recorded && file_holds(file, read.device, read.inode, *kept)) return *kept;
+    auto text = read_text_file(file);
+    if (!text) return fail("Failed to read " + display_path(file) + ": " + text.error());
+    struct stat st {};
+    FileStamp now = ::stat(file.c_str(), &st) == 0 ? stamp_of(st, *text) : FileStamp{};
+    if (check_read(read, now, batch.written()) == ReadCheck::Changed)
+        return fail(display_path(file) + " changed since it was read; nothing written to it");
+    storage = std::move(*text);
+    return std::string_view(storage);
+}
+
 // Adds the new content of the file of `group` (selected changes of one file,
 // in list order) to `batch`: one read and one write when that gives the same
 // file as one write per change, and one change at a time otherwise. A file
@@ -61,12 +110,9 @@ Result<void> stage_group(ChangeGroup group, WriteBatch& batch) {
     std::filesystem::path real = std::filesystem::canonical(file, error);
     if (!error && batch.holds(real))
         if (auto done = batch.finish(); !done) return done;
-    auto text = read_text_file(file);
-    if (!text) return fail("Failed to read " + display_path(file) + ": " + text.error());
-    struct stat st {};
-    FileStamp now = ::stat(file.c_str(), &st) == 0 ? stamp_of(st, *text) : FileStamp{};
-    if (check_read(read, now, batch.written()) == ReadCheck::Changed)
-        return fail(display_path(file) + " changed since it was read; nothing written to it");
+    std::string storage;
+    auto text = current_text(*group.front(), batch, storage);
+    if (!text) return fail(std::move(text.error()));
 
     if (group.size() > 1 && !same_in_one_write(group, *text)) {
         for (const Change* change : group) {
@@ -76,15 +122,14 @@ Result<void> stage_group(ChangeGroup group, WriteBatch& batch) {
         return batch.finish();
     }
 
-    std::string new_text = replace_lines(*text, replacements_of(group));
+    std::string new_text = new_text_of(*text, group);
+    std::string{}.swap(storage);  // each copy of a large file is dropped once done with
     std::string shown = display_path(file);
     if (!error) batch.sweep_leftovers_of(real);
     auto pending = prepare_replacement(file, new_text);
     if (!pending) return fail("Failed to write " + shown + ": " + pending.error());
-    std::string updated;
-    for (const Change* change : group)
-        updated += "  Updated " + shown + ":" + std::to_string(change->line_index + 1) + "\n";
-    return batch.add(std::move(*pending), read, std::move(shown), std::move(updated));
+    std::string{}.swap(new_text);
+    return batch.add(std::move(*pending), read, shown, updated_lines(shown, group));
 }
 
 // Stages `group`; on its failure the files staged before are still written.

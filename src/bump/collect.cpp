@@ -70,6 +70,7 @@ std::shared_ptr<FileLines> keep_lines(std::string& text, const std::vector<Kept>
     auto lines = std::make_shared<FileLines>();
     if (kept.size() == 1 && kept[0].begin == 0 && kept[0].end == text.size()) {
         lines->text = std::move(text);
+        lines->whole = true;
     } else {
         std::size_t size = 0;
         for (const Kept& k : kept) size += k.end - k.begin;

@@ -6,6 +6,10 @@
 
 namespace qelm {
 
+// The line and its choice share a word; the rest is the shared file and three
+// offsets into it.
+static_assert(sizeof(Change) <= 6 * sizeof(std::size_t));
+
 Change::Change(const ChangeContent& content, const FileStamp& read)
     : line_index(content.line_index), selected(content.selected) {
     auto lines = std::make_shared<FileLines>();
@@ -57,6 +61,11 @@ std::vector<std::string_view> Change::context_after() const {
 const FileStamp& Change::read() const {
     static const FileStamp none;
     return lines_ ? lines_->read : none;
+}
+
+std::optional<std::string_view> Change::whole_text() const {
+    if (!lines_ || !lines_->whole) return std::nullopt;
+    return lines_->text;
 }
 
 bool Change::operator==(const Change& other) const {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@ namespace qelm {
 struct FileLines {
     std::filesystem::path file;  // project root joined with the entry's src
     std::string text;            // whole lines of the file: the stretches shown, back to back
+    bool whole = false;          // `text` is the file's whole content as read
     std::string new_lines;       // the changes' new lines, back to back
     std::size_t context = 0;     // lines shown on each side of a change, at most
     FileStamp read;              // the file and content the changes were read from
@@ -39,8 +41,9 @@ struct ChangeContent {
 };
 
 struct Change {
-    std::size_t line_index = 0;  // 0-based
-    bool selected = true;
+    // One word for both: a bump may hold a million changes.
+    std::size_t line_index : 63 = 0;  // 0-based
+    bool selected : 1 = true;
 
     Change() = default;
     // A content is a change; `read` is what its file held when it was read
@@ -59,6 +62,8 @@ struct Change {
     std::vector<std::string_view> context_after() const;
     // What the file held when the change was read from it.
     const FileStamp& read() const;
+    // The file's whole content as read, where the change keeps all of it.
+    std::optional<std::string_view> whole_text() const;
 
     // Equal when they show the same: file, lines, context, index and choice.
     bool operator==(const Change& other) const;

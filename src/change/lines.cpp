@@ -79,25 +79,47 @@ std::vector<std::string_view> lines_after(std::string_view text, std::size_t nex
     return lines;
 }
 
-std::string replace_lines(std::string_view text, const std::vector<LineReplacement>& replacements) {
-    std::size_t extra = 0;
-    for (const auto& [index, line] : replacements) extra += line.size();
-    std::string result;
-    result.reserve(text.size() + extra);
+namespace {
 
-    auto next = replacements.begin();
+// Walks the lines of `text` with their replacements: `put` gets each line of
+// the result in order (without its line feed).
+template <typename Put>
+void each_result_line(std::string_view text, std::size_t count, const ReplacementAt& at,
+                      Put&& put) {
+    std::size_t next = 0;
+    LineReplacement pending = count > 0 ? at(0) : LineReplacement{};
     std::size_t index = 0;
     for (std::size_t pos = 0; pos < text.size(); ++index) {
         LineSpan line = line_at(text, pos);
-        if (index > 0) result.push_back('\n');
-        const std::string_view* chosen = nullptr;
-        for (; next != replacements.end() && next->first <= index; ++next)
-            if (next->first == index) chosen = &next->second;
-        result.append(chosen ? *chosen : line_text(text, line));
+        std::string_view chosen = line_text(text, line);
+        for (; next < count && pending.first <= index;) {
+            if (pending.first == index) chosen = pending.second;
+            if (++next < count) pending = at(next);
+        }
+        put(chosen);
         pos = line.next;
     }
-    if (!text.empty() && text.back() == '\n') result.push_back('\n');
+}
+
+}  // namespace
+
+std::string replace_lines(std::string_view text, std::size_t count, const ReplacementAt& at) {
+    // Measured first, so the result is allocated once, at its size.
+    std::size_t size = 0;
+    each_result_line(text, count, at, [&](std::string_view line) { size += line.size() + 1; });
+    std::string result;
+    result.reserve(size);
+    each_result_line(text, count, at, [&](std::string_view line) {
+        result.append(line);
+        result.push_back('\n');
+    });
+    // Every line got its line feed; the last keeps it only if it had one.
+    if (!result.empty() && text.back() != '\n') result.pop_back();
     return result;
+}
+
+std::string replace_lines(std::string_view text, const std::vector<LineReplacement>& replacements) {
+    return replace_lines(text, replacements.size(), [&](std::size_t i) { return replacements[i]; });
 }
 
 }  // namespace qelm

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -65,5 +66,9 @@ using LineReplacement = std::pair<std::size_t, std::string_view>;
 // past the end are ignored) put in place, and a final "\n" when `text` ends
 // with one.
 std::string replace_lines(std::string_view text, const std::vector<LineReplacement>& replacements);
+// The same with the replacements read one at a time, in order: `count` of
+// them, the i-th from `at(i)`, so they need not be gathered first.
+using ReplacementAt = std::function<LineReplacement(std::size_t)>;
+std::string replace_lines(std::string_view text, std::size_t count, const ReplacementAt& at);
 
 }  // namespace qelm

@@ -85,4 +85,23 @@ Result<std::string> read_text_file(const std::filesystem::path& path) {
     return text;
 }
 
+bool file_holds(const std::filesystem::path& path, dev_t device, ino_t inode,
+                std::string_view text) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat st {};
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (st.st_dev != device || st.st_ino != inode) return false;
+    if (static_cast<std::uintmax_t>(st.st_size) != text.size()) return false;
+    char chunk[65536];
+    std::size_t at = 0;
+    for (;;) {
+        ssize_t n = read_some(file.get(), chunk, sizeof chunk);
+        if (n < 0) return false;
+        if (n == 0) return at == text.size();
+        auto size = static_cast<std::size_t>(n);
+        if (size > text.size() - at || std::memcmp(chunk, text.data() + at, size) != 0) return false;
+        at += size;
+    }
+}
+
 }  // namespace qelm

@@ -2,8 +2,11 @@
 // denied"); callers add the context.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "common/result.hpp"
 
@@ -18,5 +21,11 @@ Result<std::string> read_regular_file(const std::filesystem::path& path);
 
 // The same, checked to be UTF-8 ("stream did not contain valid UTF-8").
 Result<std::string> read_text_file(const std::filesystem::path& path);
+
+// Whether the path leads to the regular file `device`/`inode` and it holds
+// exactly `text`, compared a block at a time: the file is never held whole.
+// Anything that cannot be read is a no.
+bool file_holds(const std::filesystem::path& path, dev_t device, ino_t inode,
+                std::string_view text);
 
 }  // namespace qelm

@@ -54,11 +54,19 @@ void out(std::string_view text) {
         (void)write_stream(1, text);
         return;
     }
-    buffer->append(text);
-    auto last_lf = buffer->rfind('\n');
-    if (last_lf == std::string::npos) return;
-    (void)write_stream(1, std::string_view(*buffer).substr(0, last_lf + 1));
-    buffer->erase(0, last_lf + 1);
+    auto last_lf = text.rfind('\n');
+    if (last_lf == std::string_view::npos) {
+        buffer->append(text);
+        return;
+    }
+    // The whole lines go out from where they are: a large text is never
+    // copied into the buffer.
+    if (!buffer->empty()) {
+        (void)write_stream(1, *buffer);
+        buffer->clear();
+    }
+    (void)write_stream(1, text.substr(0, last_lf + 1));
+    buffer->assign(text.substr(last_lf + 1));
 }
 
 void err(std::string_view text) {

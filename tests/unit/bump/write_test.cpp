@@ -93,6 +93,42 @@ TEST(ChangedFile, NothingIsWrittenToIt) {
     }
 }
 
+// Changes whose context covers the whole file keep its whole text and are
+// written from it, without reading the file again whole: that holds only
+// while the path leads to the same file holding exactly that text.
+TEST(ChangedFile, WrittenFromTheKeptTextOnlyWhileTheFileHoldsIt) {
+    const Edit more[] = {
+        {"untouched", [](const fs::path&) {}},
+        {"replaced by a new file with the same text",
+         [](const fs::path& f) {
+             write_file(f.string() + ".new", "v 1.2.3\nx\n");
+             fs::rename(f.string() + ".new", f);
+         }},
+    };
+    std::vector<Edit> all(std::begin(edits), std::end(edits));
+    all.insert(all.end(), std::begin(more), std::end(more));
+    for (const Edit& edit : all) {
+        Project project;
+        write_file(project / "f.txt", "v 1.2.3\nx\n");
+        Config config;
+        config.current_version = "1.2.3";
+        config.context_lines = 5;
+        config.file = {{"f.txt", {}}};
+        auto changes = collect_changes(config, project.root(), "1.2.3", "1.2.4");
+        ASSERT_TRUE(changes) << changes.error();
+        ASSERT_TRUE(changes->front().whole_text());
+        edit.edit(project / "f.txt");
+        std::string edited = read_file(project / "f.txt");
+        bool untouched = edit.name == std::string_view("untouched");
+        EXPECT_EQ(apply(*changes),
+                  untouched ? "  Updated \x1b[1;35mf.txt\x1b[0m:1\nok"
+                            : "\x1b[1;35mf.txt\x1b[0m changed since it was read; nothing "
+                              "written to it")
+            << edit.name;
+        EXPECT_EQ(read_file(project / "f.txt"), untouched ? "v 1.2.4\nx\n" : edited) << edit.name;
+    }
+}
+
 // During the review the path comes to lead to another file holding the
 // very text that was read: that file is not written either.
 TEST(ChangedFile, APathThatNowLeadsElsewhereIsNotWritten) {

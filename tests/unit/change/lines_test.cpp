@@ -124,9 +124,30 @@ TEST(ReplaceLines, RewriteRule) {
         {"\n", {{0, "x"}}, "x\n"},
         {"a\r\r\n", {}, "a\r\n"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(replace_lines(c.text, c.replacements), c.expected)
             << testing::PrintToString(c.text);
+        // Read one at a time, the same replacements give the same text.
+        auto at = [&](std::size_t i) { return c.replacements[i]; };
+        EXPECT_EQ(replace_lines(c.text, c.replacements.size(), at), c.expected)
+            << testing::PrintToString(c.text);
+    }
+}
+
+// A rewritten large file is held once, at its size: longer, shorter and
+// unchanged lines, with and without a final line feed.
+TEST(ReplaceLines, AllocatedAtItsSize) {
+    std::string text;
+    std::vector<LineReplacement> replacements;
+    for (std::size_t i = 0; i < 5000; ++i) {
+        text += "version = 1.2.3 line " + std::to_string(i) + "\r\n";
+        if (i % 3 == 0) replacements.emplace_back(i, "version = 1.2.10");
+        if (i % 3 == 1) replacements.emplace_back(i, "v");
+    }
+    for (std::string_view whole : {std::string_view(text), std::string_view(text).substr(0, 999)}) {
+        std::string result = replace_lines(whole, replacements);
+        EXPECT_LE(result.capacity(), result.size() + 1);
+    }
 }
 
 }  // namespace
