@@ -1,8 +1,8 @@
-// A file's text, an old and a new version text: the lines found, their
-// context and the rewrite agree with a plain reading of the line rule, the
-// rewrite changes nothing but the chosen lines and the line endings, and the
-// writer, run on a real file, writes the chosen changes together exactly as
-// it would one at a time.
+// A file's text, an old and a new version text: the byte searches agree with
+// std::string_view, the lines found, their context and the rewrite agree with
+// a plain reading of the line rule, the rewrite changes nothing but the chosen
+// lines and the line endings, and the writer, run on a real file, writes the
+// chosen changes together exactly as it would one at a time.
 //
 // Input: one byte choosing the context size, the lines to rewrite and which
 // of them get a second change and a change of the next line too, then
@@ -25,6 +25,7 @@
 #include "bump/apply.hpp"
 #include "change/lines.hpp"
 #include "check.hpp"
+#include "common/byte_search.hpp"
 #include "common/output.hpp"
 #include "common/text.hpp"
 
@@ -246,6 +247,20 @@ void check_rewrite(const Input& in, const std::vector<LineMatch>& matches,
     require(rewritten == join(lines, in.text), "the rewrite changed more than the chosen lines");
 }
 
+// The byte searches the line rule reads with answer as std::string_view does.
+void check_search(const Input& in) {
+    const std::size_t from = in.choice % (in.text.size() + 2);
+    require(find_text(in.text, in.old_text, from) == in.text.find(in.old_text, from),
+            "find_text differs from std::string_view::find");
+    for (char byte : {'\n', in.old_text.empty() ? '\r' : in.old_text.front()}) {
+        require(find_byte(in.text, byte, from) == in.text.find(byte, from),
+                "find_byte differs from std::string_view::find");
+        require(find_last_byte(in.text, byte, from) ==
+                    (from == 0 ? std::string_view::npos : in.text.rfind(byte, from - 1)),
+                "find_last_byte differs from std::string_view::rfind");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -253,6 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!in) return 0;
     const std::vector<std::string> lines = reference_lines(in->text);
     check_split(in->text, lines);
+    check_search(*in);
     if (in->old_text.empty()) return 0;
     auto matches = find_matching_lines(in->text, in->old_text);
     check_matches(*in, matches, lines);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -12,14 +13,23 @@
 #include "writer/temporary_names.hpp"
 #include "writer/text_file.hpp"
 #include "writer/write_batch.hpp"
+#include "common/byte_search.hpp"
 #include "common/file_read.hpp"
 #include "common/interrupt.hpp"
+#include "common/output.hpp"
 #include "common/text.hpp"
 
 namespace qelm {
 namespace {
 
-using ChangeGroup = std::span<const Change* const>;
+// A run of the list whose selected changes are those of one file, in list
+// order; the unselected changes in it do not count.
+using ChangeGroup = std::span<const Change>;
+
+std::size_t selected_count(ChangeGroup group) {
+    return static_cast<std::size_t>(
+        std::count_if(group.begin(), group.end(), [](const Change& c) { return c.selected; }));
+}
 
 // Whether writing the whole group at once gives what writing its changes one
 // after the other would. Each separate write re-splits the file, so it must
@@ -29,52 +39,137 @@ using ChangeGroup = std::span<const Change* const>;
 // carriage return before its line feed ("\r\r\n": every rewrite would take
 // one more away).
 bool same_in_one_write(ChangeGroup group, std::string_view text) {
-    auto stable = [](const Change* change) {
-        std::string_view line = change->new_line();
+    std::string line;
+    auto stable = [&line](const Change& change) {
+        if (!change.selected) return true;
+        line.clear();
+        change.append_new_line(line);
         return !line.empty() && line.find_first_of("\r\n") == std::string::npos &&
                is_valid_utf8(line);
     };
     return std::all_of(group.begin(), group.end(), stable) &&
-           text.find("\r\r\n") == std::string_view::npos;
+           find_text(text, "\r\r\n") == std::string_view::npos;
 }
 
-std::vector<LineReplacement> replacements_of(ChangeGroup group) {
-    std::vector<LineReplacement> replacements;
-    replacements.reserve(group.size());
-    for (const Change* change : group)
-        replacements.emplace_back(change->line_index, change->new_line());
-    // Stable, so the later of two changes to one line wins, as it would when
-    // written one after the other.
-    std::stable_sort(replacements.begin(), replacements.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    return replacements;
-}
+// The selected changes of a group in line order, handed out one at a time:
+// read where they are when the group is in line order already (as
+// collected), else put in line order first. For a line changed twice the
+// later change comes last, as it would be written last one after the other.
+class InLineOrder {
+public:
+    explicit InLineOrder(ChangeGroup group) : group_(group) {
+        auto by_line = [](const Change* a, const Change* b) {
+            return a->line_index < b->line_index;
+        };
+        const Change* last = nullptr;
+        for (const Change& change : group) {
+            if (!change.selected) continue;
+            if (last && by_line(&change, last)) {
+                sort(by_line);
+                return;
+            }
+            last = &change;
+        }
+        skip();
+    }
 
-// The new text of `text` with the new lines of `group` in place. Changes in
-// line order (as collected) are read where they are; others are put in line
-// order first.
-std::string new_text_of(std::string_view text, ChangeGroup group) {
-    auto by_line = [](const Change* a, const Change* b) { return a->line_index < b->line_index; };
-    if (!std::is_sorted(group.begin(), group.end(), by_line))
-        return replace_lines(text, replacements_of(group));
-    return replace_lines(text, group.size(), [group](std::size_t i) {
-        return LineReplacement{group[i]->line_index, group[i]->new_line()};
+    // The next change, or none when all were handed out.
+    const Change* peek() const {
+        if (!sorted_.empty()) return at_ < sorted_.size() ? sorted_[at_] : nullptr;
+        return at_ < group_.size() ? &group_[at_] : nullptr;
+    }
+    void pop() {
+        ++at_;
+        skip();
+    }
+
+private:
+    template <typename Less>
+    void sort(Less less) {
+        for (const Change& change : group_)
+            if (change.selected) sorted_.push_back(&change);
+        std::stable_sort(sorted_.begin(), sorted_.end(), less);
+    }
+    void skip() {
+        if (sorted_.empty())
+            while (at_ < group_.size() && !group_[at_].selected) ++at_;
+    }
+
+    ChangeGroup group_;
+    std::vector<const Change*> sorted_;  // only when out of line order
+    std::size_t at_ = 0;
+};
+
+// Puts the new content of `text` with the new lines of `group` in place,
+// piece by piece: the lines joined with "\n", a final "\n" kept.
+void put_new_text(std::string_view text, ChangeGroup group, ContentSink& sink) {
+    InLineOrder changes(group);
+    std::string scratch;
+    each_line(text, [&](std::size_t index, std::string_view line, std::string_view feed) {
+        const Change* chosen = nullptr;
+        for (; changes.peek() && changes.peek()->line_index <= index; changes.pop())
+            if (changes.peek()->line_index == index) chosen = changes.peek();
+        if (chosen) {
+            scratch.clear();
+            chosen->append_new_line(scratch);
+            line = scratch;
+        }
+        sink.put(line);
+        sink.put(feed);
     });
 }
 
-// "  Updated {}:{}\n" for each change of `group`, allocated once at its size.
-std::string updated_lines(std::string_view shown, ChangeGroup group) {
+// "  Updated {}:{}\n" for each selected change of `group`, handed to `put` a
+// block of about `content_block` bytes at a time.
+template <typename Put>
+void each_updated_block(std::string_view shown, ChangeGroup group, Put&& put) {
     constexpr std::string_view prefix = "  Updated ";
-    std::size_t size = 0;
-    for (const Change* change : group)
-        size += prefix.size() + shown.size() + 2 + std::to_string(change->line_index + 1).size();
-    std::string updated;
-    updated.reserve(size);
-    for (const Change* change : group) {
-        updated.append(prefix).append(shown).push_back(':');
-        updated.append(std::to_string(change->line_index + 1)).push_back('\n');
+    std::string block;
+    for (const Change& change : group) {
+        if (!change.selected) continue;
+        block.append(prefix).append(shown).push_back(':');
+        block.append(std::to_string(change.line_index + 1)).push_back('\n');
+        if (block.size() < content_block) continue;
+        put(block);
+        block.clear();
     }
+    if (!block.empty()) put(block);
+}
+
+// The "Updated" lines of a group whose lines take at most this many bytes
+// are held with its file until the batch is in place; a group with more (a
+// file with many changes) has its file put in place at once and its lines
+// printed straight from the changes, so they are never held whole.
+constexpr std::size_t held_updated_limit = std::size_t{1} << 20;
+
+// The "Updated" lines of `group`, or none when it has more than
+// held_updated_limit bytes of them.
+std::optional<std::string> held_updated_lines(std::string_view shown, ChangeGroup group) {
+    std::string updated;
+    bool small = true;
+    each_updated_block(shown, group, [&](std::string_view block) {
+        small = small && updated.size() + block.size() <= held_updated_limit;
+        if (small) updated.append(block);
+    });
+    if (!small) return std::nullopt;
     return updated;
+}
+
+// Adds the prepared file of `group` to `batch`, its "Updated" lines printed
+// once it is in place.
+Result<void> add_to_batch(PendingFile pending, ChangeGroup group, const std::string& shown,
+                          WriteBatch& batch) {
+    const FileStamp& read = group.front().read();
+    if (auto updated = held_updated_lines(shown, group))
+        return batch.add(std::move(pending), read, shown, std::move(*updated));
+    FileStamp before = batch.written().expected(read);
+    auto added = batch.add(std::move(pending), read, shown, {});
+    if (added) added = batch.finish();
+    // A failure after the file was put in place (flushing its directory)
+    // still reports it, as for a file whose lines are held.
+    bool placed = added || (read.recorded && !(batch.written().expected(read) == before));
+    if (placed) each_updated_block(shown, group, [](std::string_view block) { out(block); });
+    return added;
 }
 
 // What the change's file holds now, to be rewritten: the text the change
@@ -104,32 +199,32 @@ Result<std::string_view> current_text(const Change& change, const WriteBatch& ba
 // that no longer holds what was read when the changes were collected (apart
 // from what this run wrote to it) is left alone.
 Result<void> stage_group(ChangeGroup group, WriteBatch& batch) {
-    const std::filesystem::path& file = group.front()->file();
-    const FileStamp& read = group.front()->read();
+    const std::filesystem::path& file = group.front().file();
     std::error_code error;
     std::filesystem::path real = std::filesystem::canonical(file, error);
     if (!error && batch.holds(real))
         if (auto done = batch.finish(); !done) return done;
     std::string storage;
-    auto text = current_text(*group.front(), batch, storage);
+    auto text = current_text(group.front(), batch, storage);
     if (!text) return fail(std::move(text.error()));
 
-    if (group.size() > 1 && !same_in_one_write(group, *text)) {
-        for (const Change* change : group) {
+    if (selected_count(group) > 1 && !same_in_one_write(group, *text)) {
+        for (const Change& change : group) {
+            if (!change.selected) continue;
             if (auto done = batch.finish(); !done) return done;
             if (auto staged = stage_group({&change, 1}, batch); !staged) return staged;
         }
         return batch.finish();
     }
 
-    std::string new_text = new_text_of(*text, group);
-    std::string{}.swap(storage);  // each copy of a large file is dropped once done with
     std::string shown = display_path(file);
     if (!error) batch.sweep_leftovers_of(real);
-    auto pending = prepare_replacement(file, new_text);
+    // The new content is written as it is made, never held whole.
+    auto pending = prepare_replacement(
+        file, [&](ContentSink& sink) { put_new_text(*text, group, sink); });
+    std::string{}.swap(storage);  // each copy of a large file is dropped once done with
     if (!pending) return fail("Failed to write " + shown + ": " + pending.error());
-    std::string{}.swap(new_text);
-    return batch.add(std::move(*pending), read, shown, updated_lines(shown, group));
+    return add_to_batch(std::move(*pending), group, shown, batch);
 }
 
 // Stages `group`; on its failure the files staged before are still written.
@@ -145,7 +240,8 @@ Result<void> stage_or_finish(ChangeGroup group, WriteBatch& batch) {
 Result<void> apply_change(const Change& change) {
     TemporaryCleanup cleanup;
     WriteBatch batch;
-    const Change* one = &change;
+    Change one = change;
+    one.selected = true;
     if (auto staged = stage_or_finish({&one, 1}, batch); !staged) return staged;
     return batch.finish();
 }
@@ -153,18 +249,21 @@ Result<void> apply_change(const Change& change) {
 Result<void> apply_changes(const std::vector<Change>& changes) {
     TemporaryCleanup cleanup;
     WriteBatch batch;
-    std::vector<const Change*> group;
+    // The group so far: from its first selected change to its last.
+    const Change* first = nullptr;
+    const Change* last = nullptr;
     for (const Change& change : changes) {
         if (!change.selected) continue;
-        if (!group.empty() && group.front()->file().native() != change.file().native()) {
-            if (auto staged = stage_or_finish(group, batch); !staged) return staged;
-            group.clear();
+        if (first && first->file().native() != change.file().native()) {
+            if (auto staged = stage_or_finish({first, last + 1}, batch); !staged) return staged;
+            first = nullptr;
             if (interrupted()) return fail("Interrupted");  // between files, never inside one
         }
-        group.push_back(&change);
+        if (!first) first = &change;
+        last = &change;
     }
-    if (!group.empty())
-        if (auto staged = stage_or_finish(group, batch); !staged) return staged;
+    if (first)
+        if (auto staged = stage_or_finish({first, last + 1}, batch); !staged) return staged;
     return batch.finish();
 }
 

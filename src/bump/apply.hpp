@@ -11,7 +11,7 @@ namespace qelm {
 // Rewrites one line of the change's file: the file is read again, line
 // `line_index` (if the file still has it) becomes `new_line`, the lines are
 // joined with "\n" (a final "\n" kept), and the file is replaced whole
-// (text_file.hpp). Prints "  Updated {}:{}\n". A file whose path no longer
+// (text_file.hpp), its new content written as it is made. Prints "  Updated {}:{}\n". A file whose path no longer
 // leads to the file and content the change was read from (its stamp,
 // read_record.hpp), apart from what the same call wrote to it, is not
 // written: "{} changed since it was read; nothing written to it". A change

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 
 #include "bump/display_path.hpp"
 #include "bump/key_anchor.hpp"
@@ -45,100 +44,73 @@ void extend_to(std::string_view text, Kept& kept, std::size_t last) {
     }
 }
 
-// The stretches covering every match with `context` lines on each side,
-// overlapping or touching ones joined. Each line is stepped over about once,
-// whatever `context` is.
-std::vector<Kept> kept_stretches(std::string_view text, const std::vector<LineMatch>& matches,
-                                 std::size_t context) {
-    std::vector<Kept> kept;
-    for (const LineMatch& match : matches) {
-        if (kept.empty() || match.index > kept.back().last_line + context + 1) {
-            std::size_t begin = match.line.begin;
-            for (std::size_t k = 0; k < context && begin > 0; ++k)
-                begin = previous_line_start(text, begin);
-            kept.push_back({begin, match.line.next, match.index});
+// The changes of one file, built match by match in file order: the first
+// place where changes read from a file are made. The stretches of the file
+// that the matches and `context` lines on each side cover (overlapping or
+// touching ones joined) are found as the matches come, each line stepped
+// over about once whatever `context` is; a change refers to its line by its
+// offset in those stretches kept back to back.
+class FileChanges {
+public:
+    FileChanges(std::string_view text, std::size_t context, std::vector<Change>& changes)
+        : text_(text), context_(context), changes_(changes), lines_(SharedLines::make()) {
+        lines_->context = context;
+    }
+
+    FileLines& lines() { return *lines_.get(); }
+    bool empty() const { return kept_.empty(); }
+
+    // The change of `match`, after every earlier match of the file; its new
+    // line given, or (none) made from its old line by the file's versions.
+    void add(const LineMatch& match, std::string* given = nullptr) {
+        if (kept_.empty() || match.index > kept_.back().last_line + context_ + 1)
+            start_stretch(match);
+        extend_to(text_, kept_.back(), match.index + context_);
+        std::size_t begin = offset_ + (match.line.begin - kept_.back().begin);
+        if (given) lines_->given.emplace_back(begin, std::move(*given));
+        changes_.emplace_back(lines_, match.index, begin);
+    }
+
+    // Keeps the stretches; a file kept whole is moved in rather than copied.
+    void finish(std::string& text) {
+        FileLines& lines = *lines_.get();
+        if (kept_.size() == 1 && kept_[0].begin == 0 && kept_[0].end == text.size()) {
+            lines.text = std::move(text);
+            lines.whole = true;
+            return;
         }
-        extend_to(text, kept.back(), match.index + context);
-    }
-    return kept;
-}
-
-// The shown stretches of `text` and the changes' new lines, kept once. A file
-// shown whole is moved in rather than copied.
-std::shared_ptr<FileLines> keep_lines(std::string& text, const std::vector<Kept>& kept,
-                                      std::size_t new_size) {
-    auto lines = std::make_shared<FileLines>();
-    if (kept.size() == 1 && kept[0].begin == 0 && kept[0].end == text.size()) {
-        lines->text = std::move(text);
-        lines->whole = true;
-    } else {
-        std::size_t size = 0;
-        for (const Kept& k : kept) size += k.end - k.begin;
-        lines->text.reserve(size);
-        for (const Kept& k : kept) lines->text.append(text, k.begin, k.end - k.begin);
-    }
-    lines->new_lines.reserve(new_size);
-    return lines;
-}
-
-// The new line of each match: every occurrence of the old text replaced, or,
-// for a search text, the line it gives with only its anchored occurrences
-// replaced.
-struct NewLines {
-    const FileVersions& versions;
-    const std::vector<std::string>* given = nullptr;
-
-    std::string operator()(std::size_t i, std::string_view old_line) const {
-        if (given) return (*given)[i];
-        return replace_all(old_line, versions.old_text, versions.new_text);
+        lines.text.reserve(offset_ + (kept_.empty() ? 0 : kept_.back().end - kept_.back().begin));
+        for (const Kept& k : kept_) lines.text.append(text, k.begin, k.end - k.begin);
     }
 
-    // At most the size of the new lines: each occurrence may grow by the
-    // difference of the two texts.
-    std::size_t bound(const std::vector<LineMatch>& matches) const {
-        std::size_t bound = 0;
-        if (given) {
-            for (const std::string& line : *given) bound += line.size();
-            return bound;
-        }
-        std::size_t old_size = versions.old_text.size();
-        std::size_t growth =
-            versions.new_text.size() > old_size ? versions.new_text.size() - old_size : 0;
-        for (const LineMatch& match : matches) {
-            std::size_t size = match.line.end - match.line.begin;
-            bound += size + size / old_size * growth;
-        }
-        return bound;
+private:
+    void start_stretch(const LineMatch& match) {
+        if (!kept_.empty()) offset_ += kept_.back().end - kept_.back().begin;
+        std::size_t begin = match.line.begin;
+        for (std::size_t k = 0; k < context_ && begin > 0; ++k)
+            begin = previous_line_start(text_, begin);
+        kept_.push_back({begin, match.line.next, match.index});
     }
+
+    std::string_view text_;
+    std::size_t context_;
+    std::vector<Change>& changes_;
+    SharedLines lines_;
+    std::vector<Kept> kept_;
+    std::size_t offset_ = 0;  // of the last stretch in the kept text
 };
 
-// The changes of one file, appended to `changes`: the one place where changes
-// read from a file are built.
-void add_changes(std::string& text, const std::vector<LineMatch>& matches,
-                 const NewLines& new_lines, std::size_t context, const std::filesystem::path& file,
-                 const FileStamp& read, std::vector<Change>& changes) {
-    std::vector<Kept> kept = kept_stretches(text, matches, context);
-    std::shared_ptr<FileLines> lines = keep_lines(text, kept, new_lines.bound(matches));
-    lines->file = file;
-    lines->context = context;
-    lines->read = read;
-
-    // Room grows by at least doubling, so many small files stay linear.
-    std::size_t wanted = changes.size() + matches.size();
-    if (wanted > changes.capacity()) changes.reserve(std::max(wanted, 2 * changes.capacity()));
-
-    auto stretch = kept.begin();
-    std::size_t offset = 0;  // of `stretch` in lines->text
-    for (std::size_t i = 0; i < matches.size(); ++i) {
-        const LineMatch& match = matches[i];
-        for (; match.line.begin >= stretch->end; ++stretch) offset += stretch->end - stretch->begin;
-        std::size_t begin = offset + (match.line.begin - stretch->begin);
-        std::string_view old_line = line_text(lines->text, line_at(lines->text, begin));
-        std::size_t new_begin = lines->new_lines.size();
-        lines->new_lines += new_lines(i, old_line);
-        changes.emplace_back(lines, match.index, begin, new_begin,
-                             lines->new_lines.size() - new_begin);
-    }
+// Makes the changes of `matches`, their new lines given, and keeps their
+// lines from `text`.
+void add_given(std::string& text, const std::vector<LineMatch>& matches,
+               std::vector<std::string>& given, std::size_t context,
+               const std::filesystem::path& file, const FileStamp& read,
+               std::vector<Change>& changes) {
+    FileChanges made(text, context, changes);
+    made.lines().file = file;
+    made.lines().read = read;
+    for (std::size_t i = 0; i < matches.size(); ++i) made.add(matches[i], &given[i]);
+    made.finish(text);
 }
 
 Result<FileVersions> file_versions(const Config& config, const FileConfig& entry,
@@ -192,7 +164,7 @@ Result<void> collect_searched(std::size_t context, const std::string& search, st
         matches.push_back(line.match);
         given.push_back(std::move(line.new_line));
     }
-    add_changes(text, matches, NewLines{versions, &given}, context, path, read, changes);
+    add_given(text, matches, given, context, path, read, changes);
     return {};
 }
 
@@ -204,7 +176,7 @@ Result<void> collect_keyed(std::size_t context, const std::vector<std::string>& 
     auto line = find_key_line(text, path, key, versions.old_text, versions.new_text);
     if (!line) return fail(std::move(line.error()));
     std::vector<std::string> given{std::move(line->new_line)};
-    add_changes(text, {line->match}, NewLines{versions, &given}, context, path, read, changes);
+    add_given(text, {line->match}, given, context, path, read, changes);
     return {};
 }
 
@@ -231,12 +203,20 @@ Result<void> collect_file(const Config& config, const FileConfig& entry,
     if (entry.search)
         return collect_searched(context, *entry.search, *text, *versions, path, read, changes);
 
+    // Each match becomes a change as it is found; the new lines are made
+    // from the versions when asked for.
+    FileChanges made(*text, context, changes);
+    FileLines& lines = made.lines();
+    lines.file = path;
+    lines.read = read;
+    lines.old_version = versions->old_text;
+    lines.new_version = versions->new_text;
     // The empty text is in every line, so it can locate nothing.
-    std::vector<LineMatch> matches;
-    if (!versions->old_text.empty()) matches = find_matching_lines(*text, versions->old_text);
-    if (matches.empty()) return fail(not_found(versions->old_text, path));
-
-    add_changes(*text, matches, NewLines{*versions}, context, path, read, changes);
+    if (!versions->old_text.empty())
+        for_each_matching_line(*text, versions->old_text,
+                               [&](const LineMatch& match) { made.add(match); });
+    if (made.empty()) return fail(not_found(versions->old_text, path));
+    made.finish(*text);
     return {};
 }
 

@@ -3,35 +3,29 @@
 #include <algorithm>
 
 #include "change/lines.hpp"
+#include "common/text.hpp"
 
 namespace qelm {
 
-// The line and its choice share a word; the rest is the shared file and three
-// offsets into it.
-static_assert(sizeof(Change) <= 6 * sizeof(std::size_t));
+// The line and its choice share a word; the rest is the shared file and the
+// line's offset in it.
+static_assert(sizeof(Change) <= 3 * sizeof(std::size_t));
 
 Change::Change(const ChangeContent& content, const FileStamp& read)
-    : line_index(content.line_index), selected(content.selected) {
-    auto lines = std::make_shared<FileLines>();
-    lines->file = content.file;
-    for (const std::string& line : content.context_before) lines->text += line + "\n";
-    line_begin_ = lines->text.size();
-    lines->text += content.old_line + "\n";
-    for (const std::string& line : content.context_after) lines->text += line + "\n";
-    lines->new_lines = content.new_line;
-    new_size_ = content.new_line.size();
-    lines->context = std::max(content.context_before.size(), content.context_after.size());
-    lines->read = read;
-    lines_ = std::move(lines);
+    : line_index(content.line_index), selected(content.selected), lines_(SharedLines::make()) {
+    FileLines& lines = *lines_.get();
+    lines.file = content.file;
+    for (const std::string& line : content.context_before) lines.text += line + "\n";
+    line_begin_ = lines.text.size();
+    lines.text += content.old_line + "\n";
+    for (const std::string& line : content.context_after) lines.text += line + "\n";
+    lines.given.emplace_back(line_begin_, content.new_line);
+    lines.context = std::max(content.context_before.size(), content.context_after.size());
+    lines.read = read;
 }
 
-Change::Change(std::shared_ptr<const FileLines> lines, std::size_t line_index,
-               std::size_t line_begin, std::size_t new_begin, std::size_t new_size)
-    : line_index(line_index),
-      lines_(std::move(lines)),
-      line_begin_(line_begin),
-      new_begin_(new_begin),
-      new_size_(new_size) {}
+Change::Change(SharedLines lines, std::size_t line_index, std::size_t line_begin)
+    : line_index(line_index), lines_(std::move(lines)), line_begin_(line_begin) {}
 
 const std::filesystem::path& Change::file() const {
     static const std::filesystem::path none;
@@ -43,9 +37,19 @@ std::string_view Change::old_line() const {
     return line_text(lines_->text, line_at(lines_->text, line_begin_));
 }
 
-std::string_view Change::new_line() const {
-    if (!lines_) return {};
-    return std::string_view(lines_->new_lines).substr(new_begin_, new_size_);
+std::string Change::new_line() const {
+    std::string line;
+    append_new_line(line);
+    return line;
+}
+
+void Change::append_new_line(std::string& out) const {
+    if (!lines_) return;
+    if (auto given = lines_->given_at(line_begin_)) {
+        out.append(*given);
+        return;
+    }
+    append_replaced(out, old_line(), lines_->old_version, lines_->new_version);
 }
 
 std::vector<std::string_view> Change::context_before() const {

@@ -2,31 +2,22 @@
 //
 // The lines a change shows are not copied into it: the changes of one file
 // share one `FileLines` (the stretches of the file their context covers, kept
-// once, and their new lines) and refer to it by offsets, so the memory of a
-// bump grows with the files, not with `context-lines` times the matches.
+// once, and the rule that gives their new lines) and refer to it by an
+// offset, so the memory of a bump grows with the files, not with
+// `context-lines` times the matches. A new line is made when asked for.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "change/file_lines.hpp"
 #include "common/file_stamp.hpp"
 
 namespace qelm {
-
-// What the changes of one file show, kept once for all of them.
-struct FileLines {
-    std::filesystem::path file;  // project root joined with the entry's src
-    std::string text;            // whole lines of the file: the stretches shown, back to back
-    bool whole = false;          // `text` is the file's whole content as read
-    std::string new_lines;       // the changes' new lines, back to back
-    std::size_t context = 0;     // lines shown on each side of a change, at most
-    FileStamp read;              // the file and content the changes were read from
-};
 
 // A change spelled out field by field, for changes not read from a file.
 // Its lines hold no line feed and do not end in a carriage return.
@@ -49,14 +40,14 @@ struct Change {
     // A content is a change; `read` is what its file held when it was read
     // (not recorded: the writer compares nothing).
     Change(const ChangeContent& content, const FileStamp& read = {});  // NOLINT
-    // The change of the line starting at `line_begin` in `lines->text`, whose
-    // new line is `lines->new_lines` from `new_begin` for `new_size` bytes.
-    Change(std::shared_ptr<const FileLines> lines, std::size_t line_index, std::size_t line_begin,
-           std::size_t new_begin, std::size_t new_size);
+    // The change of the line starting at `line_begin` in `lines->text`.
+    Change(SharedLines lines, std::size_t line_index, std::size_t line_begin);
 
     const std::filesystem::path& file() const;
     std::string_view old_line() const;  // without its line terminator
-    std::string_view new_line() const;
+    std::string new_line() const;
+    // The same, appended to `out` (no allocation once `out` has room).
+    void append_new_line(std::string& out) const;
     // Up to the file's context lines before and after the line, in file order.
     std::vector<std::string_view> context_before() const;
     std::vector<std::string_view> context_after() const;
@@ -69,10 +60,8 @@ struct Change {
     bool operator==(const Change& other) const;
 
 private:
-    std::shared_ptr<const FileLines> lines_;
+    SharedLines lines_;
     std::size_t line_begin_ = 0;
-    std::size_t new_begin_ = 0;
-    std::size_t new_size_ = 0;
 };
 
 }  // namespace qelm

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <string>
 
 namespace qelm {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 // change replaces it.
 struct DiffLine {
     std::string_view old_text;
-    std::optional<std::string_view> new_text;
+    std::optional<std::string> new_text;  // made when asked for, so held here
 };
 
 using LineMap = std::map<std::size_t, DiffLine>;
@@ -19,7 +20,9 @@ using LineMap = std::map<std::size_t, DiffLine>;
 LineMap lines_of(const std::vector<const Change*>& changes) {
     LineMap lines;
     for (const Change* change : changes) {
-        if (!change->selected || change->new_line() == change->old_line()) continue;
+        if (!change->selected) continue;
+        std::string new_line = change->new_line();
+        if (new_line == change->old_line()) continue;
         std::size_t index = change->line_index;
         std::vector<std::string_view> before = change->context_before();
         for (std::size_t k = 0; k < before.size(); ++k)
@@ -27,7 +30,7 @@ LineMap lines_of(const std::vector<const Change*>& changes) {
         std::vector<std::string_view> after = change->context_after();
         for (std::size_t k = 0; k < after.size(); ++k)
             lines.try_emplace(index + 1 + k, DiffLine{after[k], std::nullopt});
-        lines[index] = DiffLine{change->old_line(), change->new_line()};
+        lines[index] = DiffLine{change->old_line(), std::move(new_line)};
     }
     return lines;
 }

@@ -1,26 +1,29 @@
 #include "change/lines.hpp"
 
-#include <string.h>
-
-#include <cstring>
+#include "common/byte_search.hpp"
 
 namespace qelm {
 
 LineSpan line_at(std::string_view text, std::size_t begin) {
-    std::size_t lf = text.find('\n', begin);
+    std::size_t lf = find_byte(text, '\n', begin);
     if (lf == std::string_view::npos) return {begin, text.size(), text.size()};
     std::size_t end = (lf > begin && text[lf - 1] == '\r') ? lf - 1 : lf;
     return {begin, end, lf + 1};
 }
 
 std::size_t line_start(std::string_view text, std::size_t pos) {
-    if (pos == 0) return 0;
-    const void* lf = ::memrchr(text.data(), '\n', pos);
-    return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1 : 0;
+    std::size_t lf = find_last_byte(text, '\n', pos);
+    return lf == std::string_view::npos ? 0 : lf + 1;
 }
 
 std::size_t previous_line_start(std::string_view text, std::size_t begin) {
     return line_start(text, begin - 1);
+}
+
+void advance_to_line(std::string_view text, std::size_t pos, std::size_t& begin,
+                     std::size_t& index) {
+    index += count_byte(text.substr(begin, pos - begin), '\n');
+    begin = line_start(text, pos);
 }
 
 std::vector<std::string_view> split_lines(std::string_view text) {
@@ -35,27 +38,27 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 
 std::vector<LineMatch> find_matching_lines(std::string_view text, std::string_view needle) {
     std::vector<LineMatch> matches;
+    for_each_matching_line(text, needle, [&](const LineMatch& match) { matches.push_back(match); });
+    return matches;
+}
+
+void for_each_matching_line(std::string_view text, std::string_view needle,
+                            const std::function<void(const LineMatch&)>& visit) {
     // A line never holds a line feed.
-    if (needle.find('\n') != std::string_view::npos) return matches;
-    const char* data = text.data();
+    if (needle.find('\n') != std::string_view::npos) return;
     std::size_t cursor = 0;  // start of line `index`
     std::size_t index = 0;
     for (std::size_t pos = 0; pos < text.size();) {
-        const void* found = ::memmem(data + pos, text.size() - pos, needle.data(), needle.size());
-        if (found == nullptr) break;
-        auto hit = static_cast<std::size_t>(static_cast<const char*>(found) - data);
-        while (const void* lf = std::memchr(data + cursor, '\n', hit - cursor)) {
-            cursor = static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
-            ++index;
-        }
+        std::size_t hit = find_text(text, needle, pos);
+        if (hit == std::string_view::npos) break;
+        advance_to_line(text, hit, cursor, index);
         LineSpan line = line_at(text, cursor);
         // An occurrence running into the carriage return before the line
         // feed is not in the line; no later one in this line can fit either.
-        if (hit + needle.size() <= line.end) matches.push_back({index, line});
+        if (hit + needle.size() <= line.end) visit({index, line});
         pos = cursor = line.next;
         ++index;
     }
-    return matches;
 }
 
 std::vector<std::string_view> lines_before(std::string_view text, std::size_t begin,
@@ -79,26 +82,35 @@ std::vector<std::string_view> lines_after(std::string_view text, std::size_t nex
     return lines;
 }
 
-namespace {
-
-// Walks the lines of `text` with their replacements: `put` gets each line of
-// the result in order (without its line feed).
-template <typename Put>
-void each_result_line(std::string_view text, std::size_t count, const ReplacementAt& at,
-                      Put&& put) {
-    std::size_t next = 0;
-    LineReplacement pending = count > 0 ? at(0) : LineReplacement{};
+void each_line(std::string_view text, const LineVisit& visit) {
     std::size_t index = 0;
     for (std::size_t pos = 0; pos < text.size(); ++index) {
         LineSpan line = line_at(text, pos);
-        std::string_view chosen = line_text(text, line);
+        // Every line but a last one without a line feed gets one.
+        bool feed = line.next < text.size() || text.back() == '\n';
+        visit(index, line_text(text, line), feed ? "\n" : "");
+        pos = line.next;
+    }
+}
+
+namespace {
+
+// Walks the lines of `text` with their replacements: `put` gets each piece
+// of the result in order.
+template <typename Put>
+void each_result_piece(std::string_view text, std::size_t count, const ReplacementAt& at,
+                       Put&& put) {
+    std::size_t next = 0;
+    LineReplacement pending = count > 0 ? at(0) : LineReplacement{};
+    each_line(text, [&](std::size_t index, std::string_view line, std::string_view feed) {
+        std::string_view chosen = line;
         for (; next < count && pending.first <= index;) {
             if (pending.first == index) chosen = pending.second;
             if (++next < count) pending = at(next);
         }
         put(chosen);
-        pos = line.next;
-    }
+        put(feed);
+    });
 }
 
 }  // namespace
@@ -106,15 +118,10 @@ void each_result_line(std::string_view text, std::size_t count, const Replacemen
 std::string replace_lines(std::string_view text, std::size_t count, const ReplacementAt& at) {
     // Measured first, so the result is allocated once, at its size.
     std::size_t size = 0;
-    each_result_line(text, count, at, [&](std::string_view line) { size += line.size() + 1; });
+    each_result_piece(text, count, at, [&](std::string_view piece) { size += piece.size(); });
     std::string result;
     result.reserve(size);
-    each_result_line(text, count, at, [&](std::string_view line) {
-        result.append(line);
-        result.push_back('\n');
-    });
-    // Every line got its line feed; the last keeps it only if it had one.
-    if (!result.empty() && text.back() != '\n') result.pop_back();
+    each_result_piece(text, count, at, [&](std::string_view piece) { result.append(piece); });
     return result;
 }
 

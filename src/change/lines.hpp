@@ -31,6 +31,11 @@ std::size_t line_start(std::string_view text, std::size_t pos);
 // The start of the line before the one starting at `begin` (> 0).
 std::size_t previous_line_start(std::string_view text, std::size_t begin);
 
+// Moves `begin`, the start of line `index`, on to the start of the line
+// holding the byte at `pos` (>= begin), and `index` with it.
+void advance_to_line(std::string_view text, std::size_t pos, std::size_t& begin,
+                     std::size_t& index);
+
 inline std::string_view line_text(std::string_view text, const LineSpan& line) {
     return text.substr(line.begin, line.end - line.begin);
 }
@@ -49,6 +54,10 @@ struct LineMatch {
 // Every line containing `needle` (non-empty) as a plain substring, in order,
 // each once. Linear in the text's size; nothing is copied.
 std::vector<LineMatch> find_matching_lines(std::string_view text, std::string_view needle);
+// The same, each handed to `visit` as it is found, so they need not be
+// gathered.
+void for_each_matching_line(std::string_view text, std::string_view needle,
+                            const std::function<void(const LineMatch&)>& visit);
 
 // Up to `count` lines just before the line starting at `begin`, in file order.
 std::vector<std::string_view> lines_before(std::string_view text, std::size_t begin,
@@ -57,6 +66,12 @@ std::vector<std::string_view> lines_before(std::string_view text, std::size_t be
 // one of interest), in file order.
 std::vector<std::string_view> lines_after(std::string_view text, std::size_t next,
                                           std::size_t count);
+
+// Each line of `text` in order: its 0-based index, its text and the line
+// feed that follows it in the rewritten file ("\n", or "" for a last line
+// without one). A carriage return before a line feed is not kept.
+using LineVisit = std::function<void(std::size_t, std::string_view, std::string_view)>;
+void each_line(std::string_view text, const LineVisit& visit);
 
 // One line to put in place of line `index`.
 using LineReplacement = std::pair<std::size_t, std::string_view>;

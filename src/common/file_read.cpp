@@ -38,7 +38,7 @@ int read_into(int fd, char* data, std::size_t size, std::size_t& used) {
 
 // A file that grew since it was opened is read on to its end.
 int read_rest(int fd, std::string& text) {
-    char chunk[65536];
+    char chunk[4096];  // small: the stack a short run touches stays within a page or two
     for (;;) {
         ssize_t n = read_some(fd, chunk, sizeof chunk);
         if (n < 0) return errno;

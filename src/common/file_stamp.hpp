@@ -23,6 +23,25 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// The hash of a content is taken a block of this many bytes at a time (the
+// last block may be shorter), so that a content written piece by piece is
+// hashed as it goes, never held whole.
+inline constexpr std::size_t content_block = 1 << 16;
+
+// The hash of a content from its blocks, in order: every block but the last
+// exactly `content_block` bytes.
+class ContentHash {
+public:
+    void add_block(std::string_view block);
+    std::size_t value() const { return value_; }
+
+private:
+    std::size_t value_ = 0;
+};
+
+// The hash of `text`, as ContentHash takes it block by block.
+std::size_t content_hash(std::string_view text);
+
 // The stamp of `text`, read from the file `st` describes.
 FileStamp stamp_of(const struct stat& st, std::string_view text);
 

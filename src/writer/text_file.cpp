@@ -44,18 +44,39 @@ void copy_attributes(const std::filesystem::path& from, int fd) {
     }
 }
 
-// Writes `text` into the new file and gives it the original's owner (where
-// allowed), permission bits and extended attributes, then starts its
-// write-back. Returns 0 or an errno value.
-int fill(int fd, std::string_view text, const std::filesystem::path& original,
-         const struct stat& st) {
-    if (int code = write_all(fd, text)) return code;
+// Gives the new file `fd` (as it was made: `made`), its content written,
+// the original's owner (where allowed), permission bits and extended
+// attributes, then starts its write-back. Owner and bits are set only where
+// they differ. Returns 0 or an errno value.
+int finish_new_file(int fd, const std::filesystem::path& original, const struct stat& st,
+                    const struct stat& made) {
     // Owner first: a change of owner clears the set-user-ID bit.
-    (void)!::fchown(fd, st.st_uid, st.st_gid);  // only root may give files away
-    if (::fchmod(fd, st.st_mode & 07777) != 0) return errno;
+    bool owner_kept = made.st_uid == st.st_uid && made.st_gid == st.st_gid;
+    if (!owner_kept) (void)!::fchown(fd, st.st_uid, st.st_gid);  // only root may give files away
+    if ((!owner_kept || (made.st_mode & 07777) != (st.st_mode & 07777)) &&
+        ::fchmod(fd, st.st_mode & 07777) != 0)
+        return errno;
     copy_attributes(original, fd);
     (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     return 0;
+}
+
+// Writes `text` into the new file, then finishes it as above.
+int fill(int fd, std::string_view text, const std::filesystem::path& original,
+         const struct stat& st, const struct stat& made) {
+    if (int code = write_all(fd, text)) return code;
+    return finish_new_file(fd, original, st, made);
+}
+
+// The whole content `content` puts, gathered in memory, for the ways of
+// writing that need it whole; `written` gets its size and hash.
+std::string content_in_memory(const ContentWriter& content, FileStamp& written) {
+    ContentSink sink(-1);
+    content(sink);
+    (void)sink.finish();  // nothing to write in memory
+    written.size = sink.size();
+    written.hash = sink.hash();
+    return std::move(sink.text());
 }
 
 bool refused_by_directory(int code) { return code == EACCES || code == EPERM || code == EROFS; }
@@ -82,9 +103,9 @@ int write_named(const std::string& name, std::string_view text,
     FileDescriptor fd(::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
     if (fd.get() < 0) return errno;
     struct stat made {};
-    int code = fill(fd.get(), text, original, st);
+    int code = ::fstat(fd.get(), &made) == 0 ? 0 : errno;
+    if (code == 0) code = fill(fd.get(), text, original, st, made);
     if (code == 0 && ::fdatasync(fd.get()) != 0) code = errno;
-    if (code == 0 && ::fstat(fd.get(), &made) != 0) code = errno;
     if (code != 0) ::unlink(name.c_str());
     written.device = made.st_dev;
     written.inode = made.st_ino;
@@ -160,6 +181,11 @@ void PendingFile::drop() {
 }
 
 Result<PendingFile> prepare_replacement(const std::filesystem::path& path, std::string_view text) {
+    return prepare_replacement(path, [text](ContentSink& sink) { sink.put(text); });
+}
+
+Result<PendingFile> prepare_replacement(const std::filesystem::path& path,
+                                        const ContentWriter& content) {
     // Beside the real file, so that the rename stays within its file system
     // and a symbolic link keeps pointing at it.
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
@@ -173,18 +199,20 @@ Result<PendingFile> prepare_replacement(const std::filesystem::path& path, std::
     if (::faccessat(AT_FDCWD, resolved.get(), W_OK, AT_EACCESS) != 0) return os_error(errno);
     if (auto clear = check_no_leftover_copy(pending.target_, st); !clear)
         return fail(clear.error());
-    pending.written_ = FileStamp{true, st.st_dev, st.st_ino, text.size(),
-                                 std::hash<std::string_view>{}(text)};
+    pending.written_ = FileStamp{true, st.st_dev, st.st_ino, 0, 0};
 
     // A rename would split a file with other hard links; an append-only
     // directory would keep the new file's name for ever.
     std::filesystem::path dir = pending.target_.parent_path();
     bool in_place = st.st_nlink > 1 || is_append_only(dir);
     if (!in_place) {
-        pending.fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        // Made with the file's own permission bits (as the umask leaves
+        // them): no name reaches it, and most often no change is needed.
+        pending.fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, st.st_mode & 0777);
         in_place = pending.fd_ < 0 && refused_by_directory(errno);
     }
     if (in_place) {
+        std::string text = content_in_memory(content, pending.written_);
         if (auto written = rewrite_in_place(pending.target_, text); !written)
             return fail(written.error());
         return pending;
@@ -192,13 +220,19 @@ Result<PendingFile> prepare_replacement(const std::filesystem::path& path, std::
     if (pending.fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return os_error(errno);
     if (pending.fd_ < 0) {
-        pending.text_ = text;
+        pending.text_ = content_in_memory(content, pending.written_);
         pending.in_memory_ = true;
         return pending;
     }
+    // Written as it is produced, a block at a time.
+    ContentSink sink(pending.fd_);
+    content(sink);
+    if (int code = sink.finish()) return os_error(code);
+    pending.written_.size = sink.size();
+    pending.written_.hash = sink.hash();
     struct stat made {};
-    if (int code = fill(pending.fd_, text, pending.target_, st)) return os_error(code);
     if (::fstat(pending.fd_, &made) != 0) return os_error(errno);
+    if (int code = finish_new_file(pending.fd_, pending.target_, st, made)) return os_error(code);
     pending.written_.device = made.st_dev;
     pending.written_.inode = made.st_ino;
     return pending;

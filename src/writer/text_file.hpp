@@ -24,6 +24,7 @@
 #include "common/file_read.hpp"
 #include "common/file_stamp.hpp"
 #include "common/result.hpp"
+#include "writer/content_sink.hpp"
 
 namespace qelm {
 
@@ -47,7 +48,8 @@ public:
     const FileStamp& written() const { return written_; }
 
 private:
-    friend Result<PendingFile> prepare_replacement(const std::filesystem::path&, std::string_view);
+    friend Result<PendingFile> prepare_replacement(const std::filesystem::path&,
+                                                   const ContentWriter&);
     friend Result<void> flush_pending(std::span<PendingFile>);
     friend Result<Published> publish(PendingFile&);
     void drop();
@@ -68,6 +70,12 @@ private:
 // file with a copy of its old content left by an interrupted rewrite
 // (in_place.hpp).
 Result<PendingFile> prepare_replacement(const std::filesystem::path& path, std::string_view text);
+// The same with the content put piece by piece (content_sink.hpp): written
+// into the new file as it comes, its hash taken on the way, so it is never
+// held whole, except for the in-place rewrite and where no unnamed file can
+// be made.
+Result<PendingFile> prepare_replacement(const std::filesystem::path& path,
+                                        const ContentWriter& content);
 
 // Waits until the contents of all `files` are on disk. Their write-back was
 // started as each was prepared, so the waits overlap, and only these files

@@ -71,6 +71,8 @@ TEST(ApplyChange, RewriteRule) {
         {"x\ry\r\nv 1.2.3\nz\r", 1, "v 1.2.4", "x\ry\nv 1.2.4\nz\r"},  // lone CRs stay
         {"a\r\nv 1.2.3\r\n", 1, "v 1.2.3", "a\nv 1.2.3\n"},  // rewritten even when unchanged
         {"a\nb\n", 7, "v 1.2.4", "a\nb\n"},                  // the file has fewer lines now
+        {"", 0, "v 1.2.4", ""},                                // an empty file stays empty
+        {"a\r\nv 1.2.3", 1, "v 1.2.4", "a\nv 1.2.4"},          // the last line, CRLF before it
     };
     for (const Case& c : cases) {
         Project project;
@@ -207,7 +209,7 @@ TEST(ApplyChanges, SameAsOneChangeAtATime) {
 // without write permission for its owner, as a plain write would be.
 TEST(AtomicWrite, KeepsPermissionBits) {
     Project project;
-    for (auto mode : {0640, 0755, 0400, 04711}) {
+    for (auto mode : {0640, 0755, 0400, 04711, 0666}) {
         SCOPED_TRACE(mode);
         fs::path file = project / "f.txt";
         write_file(file, "v 1.2.3\n");

@@ -17,6 +17,7 @@
 #include "bump/apply.hpp"
 #include "bump/collect.hpp"
 #include "bump/display_path.hpp"
+#include "change/lines.hpp"
 #include "writer/temporary_names.hpp"
 #include "support/files.hpp"
 #include "support/process.hpp"
@@ -184,6 +185,89 @@ TEST(ChangedFile, ThisRunsOwnWritesDoNotCount) {
               "ok");
     EXPECT_EQ(read_file(project / "a.txt"), "v 1.2.6\nv 1.2.4\n");
     EXPECT_EQ(read_file(project / "b.txt"), "v 1.2.5\n");
+}
+
+// Lines of `count` "v 1.2.3 #{i}" with `ending` after each (the last one
+// without it when `final` is false), and the same with "1.2.4" and "\n".
+std::pair<std::string, std::string> numbered_lines(int count, std::string_view ending,
+                                                   bool final) {
+    std::string before;
+    std::string after;
+    for (int i = 0; i < count; ++i) {
+        bool last = i + 1 == count;
+        before += "v 1.2.3 #" + std::to_string(i) + std::string(last && !final ? "" : ending);
+        after += "v 1.2.4 #" + std::to_string(i) + (last && !final ? "" : "\n");
+    }
+    return {before, after};
+}
+
+Config config_of(std::vector<std::string> files, std::uint64_t context) {
+    Config config;
+    config.current_version = "1.2.3";
+    config.context_lines = context;
+    for (const std::string& file : files) config.file.push_back({file, {}});
+    return config;
+}
+
+// A file of several blocks is written from its changes as they are made: the
+// same bytes as the whole new text, and the same stamp as reading it back
+// gives, so that the file listed again later in the same run (its changes
+// read before the first write) is found to hold what this run wrote.
+TEST(LargeFile, WrittenFromItsChangesAndKnownByItsStamp) {
+    struct Case {
+        const char* name;
+        std::string_view ending;
+        bool final;
+    };
+    const Case cases[] = {{"LF", "\n", true}, {"CRLF", "\r\n", true}, {"no final LF", "\n", false},
+                          {"CRLF, no final one", "\r\n", false}};
+    for (const Case& c : cases) {
+        for (std::uint64_t context : {std::uint64_t{0}, std::uint64_t{1} << 40}) {
+            SCOPED_TRACE(std::string(c.name) + ", context-lines " + std::to_string(context));
+            Project project;
+            auto [before, after] = numbered_lines(20000, c.ending, c.final);  // about 4 blocks
+            ASSERT_GT(before.size(), 3 * content_block);
+            write_file(project / "big.txt", before);
+            write_file(project / "small.txt", "v 1.2.3\n");
+            auto config = config_of({"big.txt", "small.txt", "big.txt"}, context);
+            auto changes = collect_changes(config, project.root(), "1.2.3", "1.2.4");
+            ASSERT_TRUE(changes) << changes.error();
+            std::string printed = apply(*changes);
+            EXPECT_EQ(printed.substr(printed.size() - 3), "\nok") << printed.substr(0, 200);
+            EXPECT_EQ(read_file(project / "big.txt"), after);
+            EXPECT_EQ(read_now(project / "big.txt").hash, content_hash(after));
+        }
+    }
+}
+
+// A file with so many changes that its "Updated" lines are printed from the
+// changes once it is in place, not held with it: the lines and their order
+// among the other files' are the same.
+TEST(LargeFile, ManyChangesPrintTheirLinesInListOrder) {
+    Project project;
+    auto [before, after] = numbered_lines(50000, "\n", true);
+    write_file(project / "a.txt", "v 1.2.3\n");
+    write_file(project / "big.txt", before);
+    write_file(project / "c.txt", "v 1.2.3\n");
+    auto changes = collect_changes(config_of({"a.txt", "big.txt", "c.txt"}, 3), project.root(),
+                                   "1.2.3", "1.2.4");
+    ASSERT_TRUE(changes) << changes.error();
+    (*changes)[7].selected = false;
+    std::string expected = "  Updated \x1b[1;35ma.txt\x1b[0m:1\n";
+    for (int i = 0; i < 50000; ++i)
+        if (i != 6)
+            expected += "  Updated \x1b[1;35mbig.txt\x1b[0m:" + std::to_string(i + 1) + "\n";
+    expected += "  Updated \x1b[1;35mc.txt\x1b[0m:1\nok";
+    ASSERT_GT(expected.size(), std::size_t{1} << 20);
+    // Compared line by line: a diff of the whole would be too large to show.
+    std::string output = apply(*changes);
+    std::vector<std::string_view> printed = split_lines(output);
+    std::vector<std::string_view> wanted = split_lines(expected);
+    ASSERT_EQ(printed.size(), wanted.size());
+    for (std::size_t i = 0; i < wanted.size(); ++i) ASSERT_EQ(printed[i], wanted[i]) << "line " << i;
+    after.replace(after.find("v 1.2.4 #6\n"), 10, "v 1.2.3 #6");
+    EXPECT_EQ(read_file(project / "big.txt"), after);
+    EXPECT_EQ(read_file(project / "c.txt"), "v 1.2.4\n");
 }
 
 // "d{i % 3}/f{i}"

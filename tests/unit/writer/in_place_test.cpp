@@ -1,7 +1,9 @@
 // The in-place rewrite: neither size nor bytes change before the old content
 // is kept whole under a name the next run finds, and any such copy left by
 // an interrupted rewrite refuses its file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "support/files.hpp"
+#include "support/namespaces.hpp"
 #include "support/process.hpp"
 #include "writer/in_place.hpp"
 #include "writer/text_file.hpp"
@@ -100,6 +103,33 @@ TEST(InPlace, AnotherUsersFileInTheTemporaryDirectoryIsNoCopy) {
     auto clear = check_no_leftover_copy(file, st);
     fs::remove(planted);
     EXPECT_TRUE(clear);
+}
+
+// A full file system fails the rewrite before the copy or any byte of the
+// file: the room for the new content is reserved first, and the failure of
+// that reservation (-1 and errno, as fallocate gives it) says why.
+TEST(InPlace, AFullFileSystemFailsBeforeAnythingIsWritten) {
+    support::TempDir dir;
+    fs::path mount = dir / "fs";
+    fs::create_directory(mount);
+    std::string outcome = support::in_child([] {}, [&] {
+        if (std::string why = support::enter_private_namespaces(); !why.empty())
+            return "skip: " + why;
+        if (::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=64k") != 0)
+            return std::string("skip: mount");
+        write_file(mount / "f.txt", "v 1.2.3\n");
+        int filler = ::open((mount / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const std::string block(4096, 'x');
+        while (::write(filler, block.data(), block.size()) > 0) {
+        }
+        ::close(filler);
+        auto done = rewrite_in_place(mount / "f.txt", std::string(32 * 1024, 'y'));
+        std::string result = done ? std::string("ok") : done.error();
+        return result + "|" + read_file(mount / "f.txt") + "|" +
+               std::to_string(entries(mount).size());
+    });
+    if (outcome.starts_with("skip: ")) GTEST_SKIP() << outcome;
+    EXPECT_EQ(outcome, "No space left on device|v 1.2.3\n|2");
 }
 
 }  // namespace
