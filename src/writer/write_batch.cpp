@@ -13,12 +13,14 @@ namespace {
 std::size_t open_file_limit() {
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 16;
-    return static_cast<std::size_t>(std::clamp<rlim_t>(limit.rlim_cur / 4, 1, 256));
+    return static_cast<std::size_t>(std::clamp<rlim_t>(limit.rlim_cur / 4, 1, 1024));
 }
 
 }  // namespace
 
 WriteBatch::WriteBatch() : limit_(open_file_limit()) {}
+
+WriteBatch::~WriteBatch() { (void)settle(); }
 
 bool WriteBatch::holds(const std::filesystem::path& real) const { return targets_.contains(real); }
 
@@ -35,42 +37,50 @@ Result<void> WriteBatch::add(PendingFile file, const FileStamp& read, std::strin
     files_.push_back(std::move(file));
     held_.push_back({read, std::move(shown), std::move(updated)});
     if (files_.size() < limit_) return {};
-    return finish();
+    return put_in_place();
 }
 
 Result<void> WriteBatch::finish() {
-    Result<void> result = finish_files();
+    Result<void> result = put_in_place();
+    if (auto settled = settle(); !settled && result) result = settled;
+    return result;
+}
+
+Result<void> WriteBatch::put_in_place() {
+    Result<void> result;
+    if (!files_.empty())
+        if (auto flushed = flush_pending(files_); !flushed)
+            result = fail("Failed to write " + held_.front().shown + ": " + flushed.error());
+    for (std::size_t i = 0; result && i < files_.size(); ++i) {
+        const Held& held = held_[i];
+        auto done = publish(files_[i]);
+        if (!done)
+            result = fail("Failed to write " + held.shown + ": " + done.error());
+        else if (*done == Published::Changed)
+            result = fail(held.shown + " changed since it was read; nothing written to it");
+        if (!result) break;
+        written_.note(held.read, files_[i].written());
+        renamed_into_.insert(files_[i].target().parent_path());
+        if (first_shown_.empty()) first_shown_ = held.shown;
+        updated_ += held.updated;
+    }
     files_.clear();
     held_.clear();
     targets_.clear();
     return result;
 }
 
-Result<void> WriteBatch::finish_files() {
-    if (files_.empty()) return {};
-    if (auto flushed = flush_pending(files_); !flushed)
-        return fail("Failed to write " + held_.front().shown + ": " + flushed.error());
-    std::set<std::filesystem::path> directories;
-    std::size_t published = 0;
+// The renames since the last settle reach the disk, one flush per directory;
+// then their lines are printed.
+Result<void> WriteBatch::settle() {
+    std::vector<std::filesystem::path> list(renamed_into_.begin(), renamed_into_.end());
     Result<void> result;
-    for (; published < files_.size(); ++published) {
-        const Held& held = held_[published];
-        auto done = publish(files_[published]);
-        if (!done) {
-            result = fail("Failed to write " + held.shown + ": " + done.error());
-            break;
-        }
-        if (*done == Published::Changed) {
-            result = fail(held.shown + " changed since it was read; nothing written to it");
-            break;
-        }
-        written_.note(held.read, files_[published].written());
-        directories.insert(files_[published].target().parent_path());
-    }
-    std::vector<std::filesystem::path> list(directories.begin(), directories.end());
-    if (auto flushed = flush_directories(list); !flushed && result)
-        result = fail("Failed to write " + held_.front().shown + ": " + flushed.error());
-    for (std::size_t i = 0; i < published; ++i) out(held_[i].updated);
+    if (auto flushed = flush_directories(list); !flushed)
+        result = fail("Failed to write " + first_shown_ + ": " + flushed.error());
+    if (!updated_.empty()) out(updated_);
+    renamed_into_.clear();
+    updated_.clear();
+    first_shown_.clear();
     return result;
 }
 

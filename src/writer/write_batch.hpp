@@ -1,6 +1,7 @@
 // New file contents written together: their write-back started as each is
-// prepared, one wait for all of them, then the renames one file at a time,
-// then one flush per directory (see text_file.hpp).
+// prepared, one wait for all of them, then the renames one file at a time
+// (see text_file.hpp). The directories renamed into are flushed once a run,
+// when it finishes, not once a batch.
 #pragma once
 
 #include <filesystem>
@@ -16,12 +17,18 @@
 
 namespace qelm {
 
-// Holds up to 256 prepared files (at most a quarter of the descriptors the
+// Holds up to 1024 prepared files (at most a quarter of the descriptors the
 // process may open) and puts them in place together. It lives for one run of
 // the writer and keeps what that run wrote.
 class WriteBatch {
 public:
     WriteBatch();
+    // Files already put in place when a run stops early (an interrupt, an
+    // error the caller returns without finish) are still flushed and
+    // reported; held contents are dropped.
+    ~WriteBatch();
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
 
     // Whether a content for the file at `real` (its real path) is held: it
     // must be in place before the file is read again.
@@ -36,15 +43,17 @@ public:
 
     // Takes a prepared file, the stamp of the read its content came from, its
     // name as messages show it and the lines to print once it is in place;
-    // finishes the batch when it is full.
+    // puts the batch in place when it is full (its renames reach the disk,
+    // and its lines are printed, with the next finish).
     Result<void> add(PendingFile file, const FileStamp& read, std::string shown,
                      std::string updated);
 
-    // Puts every held content on disk, renames each over its file, puts the
-    // renames on disk, then prints the "Updated" lines. On a failure
-    // ("Failed to write {}: {}", or "{} changed since it was read; nothing
-    // written to it" for a file changed in the meantime) the files renamed
-    // before it stay written and are reported; the rest are dropped.
+    // Puts every held content on disk and renames each over its file, then
+    // flushes each directory renamed into since the last finish, once, and
+    // prints the "Updated" lines of every file put in place meanwhile. On a
+    // failure ("Failed to write {}: {}", or "{} changed since it was read;
+    // nothing written to it" for a file changed in the meantime) the files
+    // renamed before it stay written and are reported; the rest are dropped.
     Result<void> finish();
 
 private:
@@ -54,12 +63,16 @@ private:
         std::string updated;
     };
 
-    Result<void> finish_files();
+    Result<void> put_in_place();
+    Result<void> settle();
 
     std::size_t limit_;
     std::vector<PendingFile> files_;
     std::vector<Held> held_;  // for each of files_
     std::set<std::filesystem::path> targets_;
+    std::set<std::filesystem::path> renamed_into_;  // directories, since the last settle
+    std::string updated_;  // the lines of the files in place, since the last settle
+    std::string first_shown_;  // the first of them, for a failed directory flush
     std::map<std::filesystem::path, std::vector<std::string>> leftovers_;  // by directory
     WrittenFiles written_;
 };

@@ -7,7 +7,6 @@ QELM_FAULT_RUNS sets the number of killed runs per case (10 by default;
 `make faults` runs 200).
 """
 
-import collections
 import os
 import pathlib
 import random
@@ -24,16 +23,27 @@ import time
 import pytest
 
 from conftest import clean_env, preload_env
+from fault_tally import Renewed, Seen, Tally
 from test_bump import applied, config, outcome, shown
 from test_review_pty import PREVIEW_TITLE, SHOW_CURSOR, PtyRun, review  # noqa: F401
 from test_signals import HeldDisk, finish, slow_fsync, start as start_job  # noqa: F401
 
 RUNS = int(os.environ.get("QELM_FAULT_RUNS", "10"))
+# A time (seconds since the epoch) after which no kill loop starts another
+# run: the counts then say how many runs each loop made.
+DEADLINE = float(os.environ.get("QELM_FAULT_DEADLINE", "inf"))
 NOBODY = 65534
 needs_root = pytest.mark.skipif(os.geteuid() != 0, reason="needs root (mount, another user)")
 
 
-def start(qelm, cwd, preexec_fn=None, env=None):
+def default_signals():
+    # An ignored signal stays ignored across exec, and qelm rightly leaves
+    # it so: under nohup every SIGHUP sent here would be lost.
+    for sig in (signal.SIGHUP, signal.SIGTERM):
+        signal.signal(sig, signal.SIG_DFL)
+
+
+def start(qelm, cwd, preexec_fn=default_signals, env=None):
     return subprocess.Popen(qelm.argv + ["bump", "--yes"], cwd=cwd, env=clean_env(env),
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, preexec_fn=preexec_fn)
@@ -42,77 +52,103 @@ def start(qelm, cwd, preexec_fn=None, env=None):
 NEW_NAME = re.compile(r"^\.(.+)\.qelm-new-[a-z0-9]{12}$")
 
 
-def assert_listing(directory, expected):
-    """Asserts that `directory` holds just `expected`, apart from the new name
-    of one of those files that a run killed outright in the instant between
-    naming its new content and renaming it may leave (the next run that
-    writes that file removes it). Returns " + name left" where one was."""
+def listing(directory, expected):
+    """How `directory` stands against `expected`: the expected names gone
+    (removed), the extra names other than a new name of one of those files
+    (stray), and such new names (left: a run killed outright in the instant
+    between naming a new content and renaming it may leave one; the next run
+    that writes that file removes it)."""
     present = set(os.listdir(directory))
-    assert set(expected) <= present
     extra = sorted(present - set(expected))
     left = [name for name in extra if (m := NEW_NAME.match(name)) and m.group(1) in expected]
-    assert extra == left, extra
-    return " + name left" if left else ""
+    stray = [name for name in extra if name not in left]
+    return len(set(expected) - present), stray, left
 
 
-def kill_at_random_points(qelm, cwd, reset, check, seed, sig=signal.SIGKILL, env=None):
+def kill_at_random_points(qelm, cwd, reset, check, seed, case, sig=signal.SIGKILL, env=None,
+                          restore=None):
     """Runs the bump RUNS times, each sent `sig` after a random part of a
-    whole run's time; `check` sorts each outcome. A last run, not killed,
-    must leave nothing behind. Returns the counts."""
+    whole run's time; `check` tells what each run left (a Seen). After a run
+    that left new names, the listed files are put back where they are
+    (`restore`, else `reset`: either must leave other names alone) and a bump
+    run to its end, which must remove those names. A last run, not killed,
+    must leave nothing behind. Returns the counts (fault_tally.Tally)."""
     reset()
     began = time.monotonic()
     assert start(qelm, cwd, env=env).wait(timeout=120) == 0
     duration = time.monotonic() - began
     chance = random.Random(seed)
-    counts = collections.Counter()
+    tally = Tally(case, qelm.name, sig)
     for _ in range(RUNS):
+        if time.time() > DEADLINE:
+            break
         reset()
         proc = start(qelm, cwd, env=env)
         time.sleep(chance.uniform(0, duration))
         proc.send_signal(sig)
-        proc.wait(timeout=120)
-        counts[check()] += 1
-    print(f"\n{qelm.name}, {signal.Signals(sig).name}: {dict(counts)} in {RUNS} runs")
-    if sig != signal.SIGKILL:  # the signal handler removes its names itself
-        assert not [kind for kind in counts if kind.endswith("name left")]
+        status = proc.wait(timeout=120)
+        seen = check()
+        tally.add(seen, killed=status != 0)
+        if seen.left:
+            (restore or reset)()
+            assert start(qelm, cwd, env=env).wait(timeout=120) == 0
+            tally.removed_next(sum(not os.path.lexists(os.path.join(cwd, name))
+                                   for name in seen.left))
+    tally.finish()
     reset()
     assert start(qelm, cwd, env=env).wait(timeout=120) == 0
-    assert not check().endswith("name left")  # removed by the run after
-    return counts
+    assert check().left == []
+    return tally
 
 
 def version_file(version, filler_lines):
     return "".join(f"row {i} lorem ipsum\n" for i in range(filler_lines)) + f"v {version}\n"
 
 
-def many_files(project, count):
+@pytest.fixture
+def many_files(project):
     """A project of `count` files, and files of the user's own with names
-    like the writer's; returns its reset and check functions."""
-    names = [f"f{i:03d}.txt" for i in range(count)]
-    project.write("qelm.toml", config(*names))
-    own = [".qelm-config", ".qelm-a1b2c3", ".f.txt.qelm-new-ab3xy9k2m4q1"]
-    for name in own:
-        project.write(name, "the user's own\n")
-    old, new = version_file("1.0.0", 40), version_file("1.0.1", 40)
+    like the writer's, made afresh for every run (Renewed); returns its reset,
+    check and restore (the listed files put back in place) functions."""
+    made = []
 
-    def reset():
-        for name in names:
-            project.write(name, old)
+    def make(count):
+        names = [f"f{i:03d}.txt" for i in range(count)]
+        own = [".qelm-config", ".qelm-a1b2c3", ".f.txt.qelm-new-ab3xy9k2m4q1"]
+        old, new = version_file("1.0.0", 40), version_file("1.0.1", 40)
 
-    def check():
-        contents = collections.Counter(project.read(name) for name in names)
-        assert set(contents) <= {old, new}  # no file half-written
-        kind = "all new" if contents[new] == len(names) else (
-            "all old" if contents[old] == len(names) else "some new")
-        return kind + assert_listing(project.path, names + own + ["qelm.toml"])
+        def fill(path):
+            (path / "qelm.toml").write_text(config(*names))
+            for name in own:
+                (path / name).write_text("the user's own\n")
+            for name in names:
+                (path / name).write_text(old)
 
-    return reset, check
+        def check():
+            contents = [project.read(name) for name in names if (project / name).exists()]
+            kind = "all new" if contents.count(new) == len(names) else (
+                "all old" if contents.count(old) == len(names) else "some new")
+            removed, stray, left = listing(project.path, names + own + ["qelm.toml"])
+            return Seen(kind, sum(text not in (old, new) for text in contents), removed, stray,
+                        left)
+
+        def restore():
+            for name in names:
+                project.write(name, old)
+
+        made.append(Renewed(project.path, fill))
+        return made[-1], check, restore
+
+    yield make
+    for renewed in made:
+        renewed.close()
 
 
 @pytest.mark.parametrize("sig", [signal.SIGKILL, signal.SIGTERM], ids=["kill", "term"])
-def test_kill_over_many_files(qelm, project, sig):
-    reset, check = many_files(project, 200)
-    kill_at_random_points(qelm, project.path, reset, check, seed=1, sig=sig)
+def test_kill_over_many_files(qelm, project, many_files, sig):
+    reset, check, restore = many_files(200)
+    kill_at_random_points(qelm, project.path, reset, check, seed=1,
+                          case="200 files", sig=sig, restore=restore)
 
 
 def build_shim(tmp_path_factory, name):
@@ -153,13 +189,14 @@ def test_kill_between_naming_and_renaming(qelm, project, tmp_path_factory):
 
 @pytest.mark.parametrize("sig", [signal.SIGKILL, signal.SIGTERM, signal.SIGHUP],
                          ids=["kill", "term", "hup"])
-def test_ending_signal_without_unnamed_files(qelm, project, no_unnamed_files, sig):
+def test_ending_signal_without_unnamed_files(qelm, project, many_files, no_unnamed_files, sig):
     # Each new content is written under its name just before its rename, one
     # file at a time: the signal handler removes that name; SIGKILL may leave
     # it, and the next run removes it.
-    reset, check = many_files(project, 100)
-    kill_at_random_points(qelm, project.path, reset, check, seed=4, sig=sig,
-                          env=preload_env(no_unnamed_files))
+    reset, check, restore = many_files(100)
+    kill_at_random_points(qelm, project.path, reset, check, seed=4,
+                          case="100 files, no unnamed files", sig=sig,
+                          env=preload_env(no_unnamed_files), restore=restore)
 
 
 def test_kill_over_one_large_file(qelm, project):
@@ -170,13 +207,13 @@ def test_kill_over_one_large_file(qelm, project):
     new = old.replace("1.0.0", "1.0.1")
 
     def check():
-        text = project.read("big.txt")
-        assert text in (old, new)
-        return ("new" if text == new else "old") + assert_listing(project.path,
-                                                                  ["big.txt", "qelm.toml"])
+        text = project.read("big.txt") if (project / "big.txt").exists() else None
+        removed, stray, left = listing(project.path, ["big.txt", "qelm.toml"])
+        return Seen("new" if text == new else "old", int(text not in (None, old, new)), removed,
+                    stray, left)
 
     kill_at_random_points(qelm, project.path, lambda: project.write("big.txt", old), check,
-                          seed=2)
+                          seed=2, case="one 20 MB file")
 
 
 def test_kill_over_a_hard_linked_file(qelm, project):
@@ -196,17 +233,21 @@ def test_kill_over_a_hard_linked_file(qelm, project):
     def check():
         text = project.read("f.txt")
         names = ["f.txt", "qelm.toml", "twin.txt"]
+        kind = "new" if text == new else "old" if text == old else "mixed"
         if backup.exists():
-            assert backup.read_text() == old  # named only once complete
+            # Named only once complete: the old content, whole.
+            half_written = int(backup.read_text() != old)
             names.append("f.txt.qelm-backup")
         else:
-            assert text in (old, new)
-        assert sorted(os.listdir(project.path)) == sorted(names)  # rewritten in place, no temporary
+            half_written = int(kind == "mixed")
+        removed, stray, left = listing(project.path, names)
         assert os.stat(project / "f.txt").st_nlink == 2
-        kind = "new" if text == new else "old" if text == old else "mixed"
-        return kind + (" with the copy" if backup.exists() else "")
+        # Rewritten in place: no new name either.
+        return Seen(kind + (" with the copy" if backup.exists() else ""), half_written, removed,
+                    stray + left)
 
-    kill_at_random_points(qelm, project.path, reset, check, seed=3)
+    kill_at_random_points(qelm, project.path, reset, check, seed=3,
+                          case="a file with two hard links, rewritten in place")
 
 
 @pytest.fixture
@@ -363,26 +404,29 @@ def test_kill_with_the_copy_in_the_temporary_directory(qelm, shared_dir):
     assert run().wait(timeout=120) == 0
     duration = time.monotonic() - began
     chance = random.Random(5)
-    counts = collections.Counter()
+    tally = Tally("a file in a directory its user may not write: the copy in /var/tmp",
+                  qelm.name, signal.SIGKILL)
     try:
         for _ in range(RUNS):
+            if time.time() > DEADLINE:
+                break
             reset()
             proc = run(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(chance.uniform(0, duration))
             proc.kill()
-            proc.wait(timeout=120)
-            assert sorted(os.listdir(shared_dir)) == sorted([name, "qelm.toml"])
+            status = proc.wait(timeout=120)
+            removed, stray, left = listing(shared_dir, [name, "qelm.toml"])
             with open(path) as f:
                 text = f.read()
             kind = "new" if text == new else "old" if text == old else "mixed"
             if not os.path.exists(spare):
-                assert kind != "mixed"
-                counts[kind] += 1
+                tally.add(Seen(kind, int(kind == "mixed"), removed, stray + left), status != 0)
                 continue
             with open(spare) as f:
-                assert f.read() == old  # named only once whole
+                whole = f.read() == old  # named only once whole
             assert os.stat(spare).st_mode & 0o777 == 0o600
-            counts[kind + " with the copy"] += 1
+            tally.add(Seen(kind + " with the copy", int(not whole), removed, stray + left),
+                      status != 0)
             if kind == "new":
                 continue  # killed just before removing the copy: no old version to find
             again = run(stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -393,7 +437,7 @@ def test_kill_with_the_copy_in_the_temporary_directory(qelm, shared_dir):
                 assert f.read() == text  # refused: nothing written
     finally:
         reset()
-    print(f"\n{qelm.name}, copy in /var/tmp: {dict(counts)} in {RUNS} runs")
+    tally.finish()
 
 
 @needs_root

@@ -6,6 +6,8 @@ relies on."""
 
 import os
 import re
+import resource
+import subprocess
 
 import pytest
 
@@ -122,4 +124,31 @@ def test_calls_come_in_a_crash_safe_order(qelm, project, tmp_path, call_log, no_
     assert sorted(renamed_files) == sorted(os.path.realpath(project / name) for name in listed
                                            if name not in in_place)
     assert copies == [str(project / name) + ".qelm-backup" for name in in_place]
+    assert_sound_order(calls, targets)
+
+
+def few_descriptors():
+    resource.setrlimit(resource.RLIMIT_NOFILE, (40, 40))
+
+
+def test_each_directory_flushed_once_however_many_batches(qelm, project, tmp_path, call_log):
+    # 40 descriptors allow 10 new contents held open at a time: 120 files
+    # take 12 batches, and still each directory is flushed once, after the
+    # last rename into it.
+    listed = [f"{folder}/f{i:02d}.txt" for folder in ("d1", "d2") for i in range(60)]
+    for name in listed:
+        project.write(name, "v 1.0.0\n")
+    project.write("qelm.toml", config(*listed))
+    targets = {os.path.realpath(project / name): os.stat(project / name).st_ino
+               for name in listed}
+    log = tmp_path / "calls.log"
+    env = preload_env(call_log, QELM_CALL_LOG=str(log))
+    result = subprocess.run(qelm.argv + ["bump", "--yes"], cwd=project.path, env=clean_env(env),
+                            stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
+                            preexec_fn=few_descriptors)
+    assert outcome(result) == (0, applied(*[(name, 1) for name in listed]), b"")
+    calls = read_calls(log)
+    flushed_dirs = [inode for kind, inode, _ in calls if kind == "flush-dir"]
+    assert sorted(flushed_dirs) == sorted(os.stat(project / d).st_ino for d in ("d1", "d2"))
+    assert len([kind for kind, _, _ in calls if kind == "rename"]) == 120
     assert_sound_order(calls, targets)
