@@ -21,9 +21,32 @@ struct Chain {
     std::atomic<int> depth{0};
 };
 
-Chain chains[NSIG];
-std::mutex chain_mutex;
-PushId last_id = 0;
+// The chains in use, each taken from a small pool at its signal's first push
+// and kept for the process's life: the few signals qelm handles lie together
+// in a page or two of the program's data, not one page each (a page touched
+// is a page fault, a good part of a short run's time). A push for a signal
+// beyond the pool's size does not take effect.
+constexpr int chain_slots = 32;
+
+struct Chains {
+    std::mutex mutex;
+    PushId last_id = 0;
+    int used = 0;
+    std::atomic<Chain*> of[NSIG]{};  // read by handlers: lock-free
+    Chain slots[chain_slots];
+};
+
+constinit Chains chains;
+
+// The chain of `sig` for a push (the mutex held), taken from the pool at the
+// first push; nullptr when the pool is used up.
+Chain* chain_to_push(int sig) {
+    if (Chain* chain = chains.of[sig].load()) return chain;
+    if (chains.used == chain_slots) return nullptr;
+    Chain* chain = &chains.slots[chains.used++];
+    chains.of[sig].store(chain);
+    return chain;
+}
 
 bool valid(int sig) { return sig > 0 && sig < NSIG; }
 
@@ -77,8 +100,10 @@ const struct sigaction& under_handler(const Chain& chain, int depth) {
 
 PushId push_signal(int sig, const SignalAction& action, PushWhen when) {
     if (!valid(sig)) return 0;
-    std::lock_guard lock(chain_mutex);
-    Chain& chain = chains[sig];
+    std::lock_guard lock(chains.mutex);
+    Chain* pushed_on = chain_to_push(sig);
+    if (pushed_on == nullptr) return 0;
+    Chain& chain = *pushed_on;
     int depth = chain.depth.load();
     if (depth == chain_capacity) return 0;
     struct sigaction now {};
@@ -92,8 +117,8 @@ PushId push_signal(int sig, const SignalAction& action, PushWhen when) {
     if (!holds(when, now, action.handler)) return 0;
     Entry& entry = chain.entries[depth];
     entry.action = to_sigaction(action);
-    entry.id = ++last_id;
-    if (entry.id == 0) entry.id = ++last_id;  // 0 means "not pushed"
+    entry.id = ++chains.last_id;
+    if (entry.id == 0) entry.id = ++chains.last_id;  // 0 means "not pushed"
     chain.depth.store(depth + 1);             // published before it takes effect
     if (::sigaction(sig, &entry.action, nullptr) != 0) {
         chain.depth.store(depth);
@@ -104,8 +129,10 @@ PushId push_signal(int sig, const SignalAction& action, PushWhen when) {
 
 void pop_signal(int sig, PushId id) {
     if (id == 0 || !valid(sig)) return;
-    std::lock_guard lock(chain_mutex);
-    Chain& chain = chains[sig];
+    std::lock_guard lock(chains.mutex);
+    Chain* popped_from = chains.of[sig].load();
+    if (popped_from == nullptr) return;
+    Chain& chain = *popped_from;
     int depth = chain.depth.load();
     int at = depth - 1;
     while (at >= 0 && chain.entries[at].id != id) --at;
@@ -123,10 +150,10 @@ void pop_signal(int sig, PushId id) {
 }
 
 void use_signal_below(int sig) {
-    if (!valid(sig)) return;
-    const Chain& chain = chains[sig];
-    int depth = chain.depth.load();
-    if (depth > 0) ::sigaction(sig, &under_handler(chain, depth), nullptr);
+    const Chain* chain = valid(sig) ? chains.of[sig].load() : nullptr;
+    if (chain == nullptr) return;
+    int depth = chain->depth.load();
+    if (depth > 0) ::sigaction(sig, &under_handler(*chain, depth), nullptr);
 }
 
 void use_signal_default(int sig) {
@@ -137,10 +164,10 @@ void use_signal_default(int sig) {
 }
 
 void use_signal_top(int sig) {
-    if (!valid(sig)) return;
-    const Chain& chain = chains[sig];
-    int depth = chain.depth.load();
-    if (depth > 0) ::sigaction(sig, &chain.entries[depth - 1].action, nullptr);
+    const Chain* chain = valid(sig) ? chains.of[sig].load() : nullptr;
+    if (chain == nullptr) return;
+    int depth = chain->depth.load();
+    if (depth > 0) ::sigaction(sig, &chain->entries[depth - 1].action, nullptr);
 }
 
 }  // namespace qelm

@@ -36,7 +36,8 @@ struct SignalAction {
 };
 
 // One push, to be popped with the signal it was made for; 0 when the push did
-// not take effect (its condition did not hold, or the chain is full).
+// not take effect (its condition did not hold, the chain is full, or chains
+// are in use for 32 other signals already).
 using PushId = unsigned;
 
 PushId push_signal(int sig, const SignalAction& action, PushWhen when = PushWhen::always);

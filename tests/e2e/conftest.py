@@ -2,6 +2,7 @@
 
 import os
 import pathlib
+import signal
 import subprocess
 import sys
 
@@ -33,6 +34,22 @@ def is_static(path):
 # machine starts the command.
 NATIVE_TAKES_PRELOAD = not RUNNER and NATIVE.exists() and not is_static(NATIVE)
 _current_command = None
+
+
+def take_the_terminals_signals():
+    """The commands start as a shell's foreground job: Ctrl+C, a hang-up, a
+    quit and a termination reach them. A suite started in the background or
+    under nohup inherits these ignored, and qelm rightly keeps an ignored
+    signal ignored; the tests that send them mean the foreground case (the
+    ignored case is held where a test ignores the signal itself)."""
+    if signal.getsignal(signal.SIGINT) == signal.SIG_IGN:
+        signal.signal(signal.SIGINT, signal.default_int_handler)
+    for signum in (signal.SIGHUP, signal.SIGQUIT, signal.SIGTERM):
+        if signal.getsignal(signum) == signal.SIG_IGN:
+            signal.signal(signum, signal.SIG_DFL)
+
+
+take_the_terminals_signals()
 
 
 def clean_env(extra=None):

@@ -310,7 +310,7 @@ if pid == 0:
     os.setpgid(0, 0)
     os.tcsetpgrp(0, os.getpid())
     signal.signal(signal.SIGTTOU, signal.SIG_DFL)
-    os.execv(sys.argv[2], sys.argv[2:])
+    os.execvp(sys.argv[2], sys.argv[2:])
 with open(sys.argv[1] + ".part", "w") as f:
     f.write(str(pid))
 os.rename(sys.argv[1] + ".part", sys.argv[1])

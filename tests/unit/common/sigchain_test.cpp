@@ -4,6 +4,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,43 @@ TEST(SignalChain, PassingOnSkipsTheSameHandlerPushedAgain) {
     EXPECT_EQ(in_force(), first);
     pop_signal(test_signal, again);
     pop_signal(test_signal, one);
+}
+
+// Chains come from a pool of fixed size: once every signal has been pushed
+// on, a push for a signal without a chain does not take effect (and changes
+// nothing), while signals that have one go on as before. In a child process,
+// so the pool of the tests' own process stays as it was.
+TEST(SignalChain, PushesBeyondThePoolTakeNoEffect) {
+    auto exhaust = [] {
+        PushId kept = push_signal(test_signal, {first});
+        struct Pushed {
+            int sig;
+            PushId id;
+            SignalHandler before;
+        };
+        std::vector<Pushed> pushed;
+        int first_refused = 0;
+        for (int sig = 1; sig < NSIG; ++sig) {
+            if (sig == SIGKILL || sig == SIGSTOP || sig == test_signal) continue;
+            SignalHandler before = in_force(sig);
+            PushId id = push_signal(sig, {before == SIG_IGN ? SIG_DFL : SIG_IGN});
+            if (id != 0) pushed.push_back({sig, id, before});
+            if (id == 0 && in_force(sig) != before) std::_Exit(3);
+            if (id == 0 && first_refused == 0) first_refused = sig;
+        }
+        bool pool_ended = first_refused != 0 && push_signal(first_refused, {first}) == 0;
+        PushId again = push_signal(test_signal, {second});
+        bool chained = again != 0 && in_force() == second;
+        pop_signal(test_signal, again);
+        pop_signal(test_signal, kept);
+        // Every push that took effect pops back to what was there.
+        for (const Pushed& p : pushed) {
+            pop_signal(p.sig, p.id);
+            if (in_force(p.sig) != p.before) std::_Exit(4);
+        }
+        std::_Exit(pool_ended && chained && in_force() != first ? 0 : 1);
+    };
+    EXPECT_EXIT(exhaust(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
