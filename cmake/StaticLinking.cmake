@@ -24,6 +24,8 @@ function(qelm_shipped target)
     # dynamic loader to start), a glibc one against the version its target names.
     if(type STREQUAL "EXECUTABLE" AND QELM_ZIG_TARGET MATCHES "musl")
       target_link_options(${target} PRIVATE -static)
+      # Its first allocations from a buffer of its own: see the file.
+      target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/native/start_arena_new.cpp)
     endif()
   elseif(QELM_STATIC AND NOT QELM_SANITIZE)
     # The C++ runtime in; its arc4random (glibc 2.36) bound to our own: see

@@ -1,10 +1,9 @@
 #include "bump/search.hpp"
 
-#include <string.h>
-
-#include <cstring>
 #include <span>
 #include <utility>
+
+#include "common/byte_search.hpp"
 
 namespace qelm {
 namespace {
@@ -133,11 +132,9 @@ std::vector<std::size_t> find_search_offsets(std::string_view text, const Search
     if (version.empty() || steps.empty()) return offsets;
     // The first step is never white space and never empty: look for it.
     std::string_view first = steps.front().text;
-    const char* data = text.data();
     for (std::size_t pos = 0; pos < text.size();) {
-        const void* found = ::memmem(data + pos, text.size() - pos, first.data(), first.size());
-        if (found == nullptr) break;
-        auto hit = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+        std::size_t hit = find_text(text, first, pos);
+        if (hit == no_match) break;
         std::size_t version_at = no_match;
         std::size_t end = match_at(text, steps, hit, version_at);
         if (end == no_match) {
@@ -161,14 +158,10 @@ std::vector<SearchLine> find_search_lines(std::string_view text, const SearchPat
         columns.clear();
     };
 
-    const char* data = text.data();
     std::size_t cursor = 0;  // start of line `index`
     std::size_t index = 0;
     for (std::size_t at : find_search_offsets(text, pattern, old_text)) {
-        while (const void* lf = std::memchr(data + cursor, '\n', at - cursor)) {
-            cursor = static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
-            ++index;
-        }
+        advance_to_line(text, at, cursor, index);
         LineSpan line = line_at(text, cursor);
         if (at + old_text.size() > line.end) continue;
         if (lines.empty() || lines.back().match.index != index) {

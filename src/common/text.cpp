@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/byte_search.hpp"
 #include "common/unicode_data.hpp"
 #include "common/utf8.hpp"
 
@@ -112,18 +113,23 @@ std::string trim_unicode(std::string_view text) {
     return result;
 }
 
+void append_replaced(std::string& out, std::string_view text, std::string_view from,
+                     std::string_view to) {
+    std::size_t pos = 0;
+    while (true) {
+        std::size_t hit = find_text(text, from, pos);
+        if (hit == std::string_view::npos || from.empty()) break;
+        out.append(text.substr(pos, hit - pos));
+        out.append(to);
+        pos = hit + from.size();
+    }
+    out.append(text.substr(pos));
+}
+
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
     std::string result;
     result.reserve(text.size());
-    std::size_t pos = 0;
-    while (true) {
-        std::size_t hit = text.find(from, pos);
-        if (hit == std::string_view::npos || from.empty()) break;
-        result.append(text.substr(pos, hit - pos));
-        result.append(to);
-        pos = hit + from.size();
-    }
-    result.append(text.substr(pos));
+    append_replaced(result, text, from, to);
     return result;
 }
 

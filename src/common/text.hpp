@@ -18,5 +18,8 @@ std::string lower_unicode(std::string_view text);
 std::string trim_unicode(std::string_view text);
 // Replaces every occurrence of `from` (non-empty) by `to`, left to right.
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
+// The same, appended to `out`.
+void append_replaced(std::string& out, std::string_view text, std::string_view from,
+                     std::string_view to);
 
 }  // namespace qelm

@@ -3,17 +3,16 @@
 #include <array>
 #include <system_error>
 
-#include <sys/stat.h>
-
 namespace qelm {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Any kind of entry counts; links are followed, so a dangling link does not.
+// Any kind of entry counts; links are followed, so a dangling link does not,
+// and an entry that cannot be looked at (no permission) does not either.
 bool entry_exists(const fs::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
+    std::error_code ec;
+    return fs::exists(path, ec);
 }
 
 // The nearest directory, from the working directory up to the root, that
