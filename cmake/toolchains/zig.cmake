@@ -28,6 +28,13 @@ foreach(tool cc c++ ar ranlib)
 endforeach()
 set(CMAKE_C_COMPILER ${qelm_zig_bin}/cc)
 set(CMAKE_CXX_COMPILER ${qelm_zig_bin}/c++)
+# Zig builds the target's C library and libc++ on the first link, once per
+# set of options (in its own cache). CMake's checks of the compiler only
+# compile (the named target makes its identification compile-only), so the
+# first link is the build's own, and the command and the tests share what it built.
+set(CMAKE_C_COMPILER_TARGET ${QELM_ZIG_TARGET})
+set(CMAKE_CXX_COMPILER_TARGET ${QELM_ZIG_TARGET})
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_AR ${qelm_zig_bin}/ar CACHE FILEPATH "")
 set(CMAKE_RANLIB ${qelm_zig_bin}/ranlib CACHE FILEPATH "")
 
