@@ -23,7 +23,8 @@ SERIES = [  # (command, colour, line style, marker)
 
 def draw(ax, cases, x_of, key):
     for name, colour, style, marker in SERIES:
-        done = [(x_of(c), c[key][name]) for c in cases if name in c[key]]
+        done = [(x_of(c), c[key][name]) for c in cases
+                if name in c[key] and "not_run" not in c[key][name]]
         finished = sorted((x, r) for x, r in done if "stopped" not in r)
         if finished:
             xs = [x for x, _ in finished]

@@ -2,6 +2,7 @@
 Every count and setting named in the text comes from the results file."""
 
 import json
+import statistics
 import sys
 from pathlib import Path
 
@@ -9,6 +10,7 @@ PY, NATIVE, TBUMP, BMV, SED = ("qelm (Python)", "qelm (native)", "tbump", "bump-
                                "sed -i")
 STATIC = "qelm (native, static musl)"
 PEERS = (TBUMP, BMV)
+DIRTY_FLOOR = "sed -i + fdatasync each"
 KEY_BENCHMARKS = ("key_down", "key_space", "key_all_none")
 MB = 1_000_000
 
@@ -29,6 +31,8 @@ def stopped(s):
 
 
 def timed(s):
+    if "not_run" in s:
+        return f"> {s['stopped'] * 1000:,} (not run: {s['not_run']})"
     if stopped(s):
         return f"> {s['stopped'] * 1000:,} (stopped)"
     return f"{ms(s['median'])} ({ms(s['min'])}–{ms(s['max'])})"
@@ -52,7 +56,22 @@ def value(a, b):
     return a["median"] / b["median"]
 
 
+def paired(a, b):
+    """The median of a's time over b's in the same turn: the two ran one
+    after the other, so a load that comes and goes weighs on both alike."""
+    pairs = list(zip(a.get("times", []), b.get("times", [])))
+    if not pairs:
+        return value(a, b)
+    return statistics.median(x / y for x, y in pairs)
+
+
+def both_ratios(a, b):
+    return f"{paired(a, b):.2f}× (by medians: {value(a, b):.2f}×)"
+
+
 def mib(n):
+    if n is None:
+        return "–"
     return f"{n / 2**20:.0f}" if n >= 2**20 * 10 else f"{n / 2**20:.1f}"
 
 
@@ -152,16 +171,26 @@ def targets_section(r):
                      f"{musl:.2f}×", verdict(musl <= 1.15)])
 
     many = files_case(r, 2000)
-    worst = max((PY, NATIVE), key=lambda n: value(many[n], many[SED]))
-    w = value(many[worst], many[SED])
-    rows.append(["2,000 files: qelm ≤ 1.2× `sed -i` (slower of the two commands)",
-                 f"{w:.2f}× ({worst})", verdict(w <= 1.2)])
+    worst = max((PY, NATIVE), key=lambda n: paired(many[n], many[SED]))
+    w = paired(many[worst], many[SED])
+    rows.append(["2,000 files: qelm ≤ 1.2× `sed -i` (slower of the two commands; median of "
+                 "the ratios within each turn)",
+                 f"{both_ratios(many[worst], many[SED])} ({worst})", verdict(w <= 1.2)])
     peers = [many[p] for p in PEERS if not stopped(many[p])]
     if peers:
         fastest = min(p["median"] for p in peers)
         speedup = fastest / many[worst]["median"]
         rows.append(["2,000 files: qelm at least 2× faster than the faster peer (slower qelm)",
                      f"{speedup:.2f}×", verdict(speedup >= 2)])
+    d = r.get("dirty_disk")
+    if d:
+        floor = d["results"][DIRTY_FLOOR]
+        worst = max((PY, NATIVE), key=lambda n: paired(d["results"][n], floor))
+        w = paired(d["results"][worst], floor)
+        rows.append(["small bump with another program's data unwritten: qelm ≤ the same edits "
+                     "flushed one file at a time (slower of the two commands; median of the "
+                     "ratios within each turn)",
+                     f"{both_ratios(d['results'][worst], floor)} ({worst})", verdict(w <= 1)])
     ten, hundred = files_case(r, 10_000), files_case(r, 100_000)
     if ten and hundred:
         growth = value(hundred[PY], ten[PY])
@@ -203,7 +232,38 @@ def startup_section(r):
     return ("## Start-up\n\nA project with one listed file, each tool printing its current "
             f"version (`qelm current`, `tbump current-version`, `bump-my-version show "
             f"current_version`); each command once per turn, {s[PY]['runs']} turns after "
-            f"{r['shapes']['startup_warmups']} warm-up turns.\n\n" + table(DETAIL_HEAD, detail(s)))
+            f"{r['shapes']['startup_warmups']} warm-up turns; the peers, each about a hundred "
+            f"times slower than the floors, only in the first {s[TBUMP]['runs']} turns.\n\n"
+            + table(DETAIL_HEAD, detail(s)))
+
+
+def static_section(r):
+    """The static musl command beside the glibc one: start-up against
+    `/bin/true` and against the dynamic command, and each large-file bump
+    against the glibc build's, from runs that took turns."""
+    s = r["startup"]
+    if STATIC not in s:
+        return ""
+    rows = [["start-up (`current`)", timed(s[STATIC]), ms(s[STATIC]["cpu_median"]),
+             timed(s[NATIVE]), f"{value(s[STATIC], s['/bin/true']):.2f}× `/bin/true`, "
+             f"{value(s[STATIC], s[NATIVE]):.2f}× the glibc command"]]
+    for c in r["large_files"]:
+        v = c["results"]
+        for suffix in ("", ", one match"):
+            if STATIC + suffix not in v:
+                continue
+            rows.append([f"{size_name(c['size'])}{suffix or ', a match every 100th line'}",
+                         timed(v[STATIC + suffix]), ms(v[STATIC + suffix]["cpu_median"]),
+                         timed(v[NATIVE + suffix]),
+                         f"{value(v[STATIC + suffix], v[NATIVE + suffix]):.2f}× the glibc command"])
+    return ("## The static musl command\n\nThe fully static x86-64 musl command (`make "
+            "cross-x86_64-linux-musl`: Zig's C library and libc++, no dynamic loader) beside the "
+            "glibc command built by the system compiler, which is what the table above calls "
+            "`qelm (native)`: the faster of the glibc builds, so the ratio bounds what the "
+            "C library and the runtime cost. Each row's commands were measured in the same go, "
+            "taking turns. Times in ms.\n\n"
+            + table(["case", "static musl: median (min–max)", "its CPU", "glibc: median (min–max)",
+                     "ratio"], rows))
 
 
 def many_files_section(r):
@@ -215,8 +275,14 @@ def many_files_section(r):
            "compared with the expected text.\n"]
     for c in r["many_files"]:
         warm = f"{c['warmups']} warm-up run" + ("s" if c["warmups"] != 1 else "")
-        out.append(f"\n### {c['count']:,} files ({warm} each)\n\n"
+        peers = ("; the peers, several seconds a run, without warm-up and fewer runs"
+                 if any(p in c["results"] for p in PEERS) and c["warmups"] else "")
+        out.append(f"\n### {c['count']:,} files ({warm} each{peers})\n\n"
                    + table(DETAIL_HEAD, detail(c["results"])))
+    if not r["settings"].get("scale"):
+        out.append("\n10,000 and 100,000 files: not measured in this run (`bench/run.sh "
+                   "--scale` adds them; on this machine they take the better part of an "
+                   "hour).\n")
     ten, hundred = files_case(r, 10_000), files_case(r, 100_000)
     if ten and hundred:
         out.append(f"\n100,000 files against 10,000: {value(hundred[PY], ten[PY]):.2f}× the time "
@@ -253,13 +319,15 @@ def dirty_disk_section(r):
     d = r.get("dirty_disk")
     if not d:
         return ""
-    floor = "sed -i + fdatasync each"
+    floor = DIRTY_FLOOR
     return ("## A small bump with another program's data unwritten\n\nSix small files; before "
             f"every run, {d['dirty_bytes'] // 1_000_000:,} MB are written to another file on the "
             "same file system and left unflushed, as a build or a download leaves them. The "
             f"floor, `{floor}`, makes the same edits with `sed -i`, then flushes the six files "
-            "one by one (`sync --data`). qelm flushes only its own files, so it waits for none "
-            "of the other program's data.\n\n"
+            "one by one (`sync --data`). qelm flushes only its own files (no `syncfs`): two "
+            "journal commits on ext4, one for the new contents before their renames and one "
+            "for the directory after them, each of which may still wait for the other "
+            "program's data the file system orders before it.\n\n"
             + table(DETAIL_HEAD[:-1] + [f"vs `{floor}`"],
                     [row[:-1] + [ratio(v, d["results"][floor])]
                      for row, v in zip(detail(d["results"]), d["results"].values())]))
@@ -320,6 +388,10 @@ def review_section(r):
                                     "wall median", "unit"], rows))
 
 
+def loads(values):
+    return ", ".join(f"{v:.1f}" for v in values)
+
+
 def render(r):
     m, c, st = r["machine"], r["commit"], r["settings"]
     source = f"commit `{c['id']}`" + (" with uncommitted changes" if c["dirty"] else "")
@@ -330,15 +402,20 @@ def render(r):
         f"Machine: {m['cpu']}, {m['cores']} cores, {m['memory_gib']} GiB, Linux {m['kernel']}; "
         f"{m['python']}; {m['compiler']} (native command: {m['build_type']}; Python module: "
         f"as `make build` builds it); {m['sed']}; {m['tbump']}; {m['bump-my-version']}; "
-        f"{m['date']}. Load average (1 min) when the run started: {r['load_before']:.1f}, "
-        f"when it ended: {r['load_after']:.1f}.\n\n"
+        f"{m['date']}. Load average (1, 5 and 15 min) when the run started: "
+        f"{loads(r['load_before'])}; when it ended: {loads(r['load_after'])} (the machine "
+        "is shared with other builds). The whole run took "
+        f"{r['seconds'] // 60} min {r['seconds'] % 60} s: "
+        + ", ".join(f"{name} {seconds:.0f} s" for name, seconds in r["steps"]) + ".\n\n"
         "Times are wall-clock, from starting the process until it has been reaped, with "
         "standard output sent to /dev/null; each command is started by a small C launcher "
         "(bench/measure.c) that also reads its CPU time and peak memory from `wait4`. Shown: "
-        f"the median of {st['runs']} runs after one warm-up run ({st['startup_runs']} after "
+        f"the median of {st['runs']} runs after one warm-up run ({st['flush_runs']} for "
+        f"qelm and `sed -i` on 2,000 files; {st['startup_runs']} after "
         f"{r['shapes']['startup_warmups']} "
-        f"warm-up turns for start-up; {st['scale_runs']} for the many-matches cases, and "
-        f"{st['scale_runs']} without warm-up for 10,000 files and more), with the spread as "
+        f"warm-up turns for start-up; {st['scale_runs']} for the many-matches cases"
+        + (f", and {st['scale_runs']} without warm-up for 10,000 files and more"
+           if st.get("scale") else "") + "), with the spread as "
         "min–max, unless a table says otherwise. The commands of "
         "one table were measured in the same go, taking turns run by run.\n\n"
         "Peers: `tbump` and `bump-my-version`, installed from PyPI into bench/.venv, each "
@@ -346,9 +423,9 @@ def render(r):
         "interpreter (`python -c pass`) and `/bin/true` for start-up, and `sed -i` making the "
         "same replacement for the file rewrites.\n\n"
     )
-    sections = [summary_section, targets_section, startup_section, many_files_section,
-                large_files_section, dirty_disk_section, git_section, context_section, memory_section,
-                artefacts_section, review_section]
+    sections = [summary_section, targets_section, startup_section, static_section,
+                many_files_section, large_files_section, dirty_disk_section, git_section,
+                context_section, memory_section, artefacts_section, review_section]
     return head + "\n".join(f(r) for f in sections)
 
 

@@ -22,6 +22,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 from dataclasses import dataclass, field
 from pathlib import Path
 from typing import Callable, Optional
@@ -57,6 +58,7 @@ class Command:
     check: Optional[Callable] = None  # raises SystemExit when the result is wrong
     limit: int = 0  # seconds before a run is stopped (0: none)
     warm_up: bool = True  # False for runs too slow to repeat
+    runs: int = 0  # at most this many measured runs (0: as many as the others)
     samples: list = field(default_factory=list)
 
 
@@ -79,10 +81,10 @@ def spawn(command, stderr_path):
 
 
 def measure(commands, runs, warmups, scratch):
-    """Each command `warmups` times, then `runs` times, taking turns (each
-    turn starting with the next command, so none always runs first). The
-    inputs are reset before and the result checked after every run. A command
-    stopped at its limit is not run again."""
+    """Each command `warmups` times, then `runs` times (or its own smaller
+    number), taking turns (each turn starting with the next command, so none
+    always runs first). The inputs are reset before and the result checked
+    after every run. A command stopped at its limit is not run again."""
     stderr_path = scratch / "stderr.txt"
     for turn in range(warmups + runs):
         first = turn % len(commands)
@@ -90,6 +92,8 @@ def measure(commands, runs, warmups, scratch):
             if command.samples and command.samples[-1].stopped:
                 continue
             if turn < warmups and not command.warm_up:
+                continue
+            if command.runs and len(command.samples) >= command.runs:
                 continue
             if command.reset:
                 command.reset()
@@ -108,6 +112,7 @@ def summary(command):
                 "maxrss": max(s.maxrss_bytes for s in samples)}
     times = sorted(s.seconds for s in samples)
     return {
+        "times": [s.seconds for s in samples],  # in run order: the i-th of each took turn i
         "median": statistics.median(times),
         "min": times[0],
         "max": times[-1],
@@ -239,7 +244,7 @@ def config_check(project, config_name, name):
         sys.exit(f"bench: {name} did not record {NEW} in {config_name}")
 
 
-def bench_startup(scratch, runs):
+def bench_startup(scratch, runs, peer_runs):
     project = scratch / "startup"
     project.mkdir()
     for config in (qelm_config(["version.txt"]), tbump_config(["version.txt"]),
@@ -253,13 +258,14 @@ def bench_startup(scratch, runs):
             "/bin/true": ["/bin/true"]}
     if STATIC in TOOLS:
         argv[STATIC] = [str(TOOLS[STATIC]), "current"]
-    return measure([Command(n, a, project) for n, a in argv.items()], runs, STARTUP_WARMUPS,
-                   scratch)
+    return measure([Command(n, a, project, runs=peer_runs if n in (TBUMP, BMV) else 0)
+                    for n, a in argv.items()], runs, STARTUP_WARMUPS, scratch)
 
 
-def bench_many_files(scratch, runs, warmups, count, tools, limit):
+def bench_many_files(scratch, runs, warmups, count, tools, limit, peer_runs=0):
     """`count` small files each holding the version once; every tool in
-    `tools` and sed -i, each in its own copy of the project."""
+    `tools` and sed -i, each in its own copy of the project (the peers at
+    most `peer_runs` times)."""
     names = [f"f{i}" for i in range(count)]
     expected = [small_file_text(i).replace(OLD, NEW) for i in range(count)]
 
@@ -282,8 +288,10 @@ def bench_many_files(scratch, runs, warmups, count, tools, limit):
         if name not in tools:
             continue
         project, reset, config_name = peer_project(scratch, case, name, config, write_files)
+        peer = name in (TBUMP, BMV)
         commands.append(Command(name, argv, project, reset, checker(project, name, config_name),
-                                limit if name in (TBUMP, BMV) else 0))
+                                limit if peer else 0, warm_up=not peer,
+                                runs=peer_runs if peer else 0))
     project, reset, _ = peer_project(scratch, case, SED, ("unused", ""), write_files)
     commands.append(Command(SED, ["/usr/bin/sed", "-i", SED_SCRIPT, *names], project, reset,
                             checker(project, SED)))
@@ -292,10 +300,12 @@ def bench_many_files(scratch, runs, warmups, count, tools, limit):
     return {"count": count, "warmups": warmups, "results": result}
 
 
-def bench_large_file(scratch, runs, size, limit):
+def bench_large_file(scratch, runs, size, limit, not_run=()):
     """One file with a match every 100th line for every tool; qelm and sed -i
     also on a file of the same size holding the version once, measured in the
-    same go so the ratio between the two compares runs that took turns."""
+    same go so the ratio between the two compares runs that took turns. The
+    peers in `not_run` (stopped at their limit on a smaller file) are not run:
+    they would take longer still."""
     case = f"large-{size}"
     pristine = {every: scratch / f"pristine-{every}.txt" for every in (0, 100)}
     for every, path in pristine.items():
@@ -317,7 +327,7 @@ def bench_large_file(scratch, runs, size, limit):
     for every in (100, 0):
         suffix = "" if every else ", one match"
         for name, argv, config in tool_commands(["big.txt"]):
-            if not every and name not in (PY, NATIVE, STATIC):
+            if (not every and name not in (PY, NATIVE, STATIC)) or name in not_run:
                 continue
             project, reset, config_name = peer_project(scratch, case, name + suffix, config,
                                                        copier(every))
@@ -329,6 +339,9 @@ def bench_large_file(scratch, runs, size, limit):
         commands.append(Command(SED + suffix, ["/usr/bin/sed", "-i", SED_SCRIPT, "big.txt"],
                                 project, reset, checker(project, SED, every)))
     result = measure(commands, runs, 1, scratch)
+    for name, smaller in not_run.items():
+        result[name] = {"stopped": limit, "runs": 0, "maxrss": None,
+                        "not_run": f"stopped on the {smaller // MB} MB file"}
     shutil.rmtree(scratch / case)
     for path in pristine.values():
         path.unlink()
@@ -548,9 +561,18 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", type=Path, default=ROOT / "build/bench-release")
     parser.add_argument("--quick", action="store_true",
-                        help="fewer runs, 10 MB only, no 100,000 files or 1,000,000 lines")
+                        help="fewer runs, 10 MB only, no 1,000,000 lines")
+    parser.add_argument("--scale", action="store_true",
+                        help="also 10,000 and 100,000 files (about an hour on a loaded 2-core "
+                             "machine)")
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--flush-runs", type=int, default=7,
+                        help="runs of qelm and sed -i on 2,000 files (the peers: --runs)")
+    parser.add_argument("--peer-runs", type=int, default=3,
+                        help="runs of the peers on 2,000 files, each several seconds")
     parser.add_argument("--startup-runs", type=int, default=200)
+    parser.add_argument("--startup-peer-runs", type=int, default=20,
+                        help="start-up runs of the peers, each 100 times the floor's time")
     parser.add_argument("--scale-runs", type=int, default=3)
     parser.add_argument("--peer-limit", type=int, default=60,
                         help="seconds after which a peer's large-file run is stopped")
@@ -560,6 +582,7 @@ def main():
     args = parser.parse_args()
     if args.quick:
         args.runs, args.startup_runs, args.scale_runs, args.peer_limit = 2, 5, 1, 20
+        args.flush_runs, args.startup_peer_runs, args.peer_runs = 3, 5, 2
     build = args.build.resolve()
     global MEASURE
     MEASURE = build / "bench/bench_measure"
@@ -572,32 +595,49 @@ def main():
             sys.exit(f"bench: {tool} is missing; run `make bench`")
 
     sizes = [10] if args.quick else [10, 100]
-    scale = [10_000] if args.quick else [10_000, 100_000]
+    scale = [10_000, 100_000] if args.scale else []
     big = [20_000] if args.quick else [20_000, 1_000_000]
     results = {"machine": machine(build), "commit": commit(), "artefacts": artefacts(build),
                "settings": {"runs": args.runs, "startup_runs": args.startup_runs,
+                            "startup_peer_runs": args.startup_peer_runs,
+                            "peer_runs": args.peer_runs,
+                            "flush_runs": args.flush_runs,
                             "scale_runs": args.scale_runs, "peer_limit": args.peer_limit,
-                            "quick": args.quick},
+                            "quick": args.quick, "scale": args.scale},
                "shapes": {"large_line_bytes": len(MATCH), "large_every": 100,
                           "matching_line_bytes": len(matching_line(0)),
                           "git_files": len(GIT_FILES), "startup_warmups": STARTUP_WARMUPS},
-               "load_before": os.getloadavg()[0]}
+               "load_before": os.getloadavg(), "steps": []}
     scratch = Path(tempfile.mkdtemp(prefix="qelm-bench-"))
+    began = time.monotonic()
+    steps = results["steps"]
+
+    def step(text):
+        """Starts the next step; the time each took goes into the results."""
+        now = time.monotonic()
+        if steps:
+            steps[-1][1] = round(now - steps[-1][1], 1)
+        if text:
+            steps.append([text, now])
+            print(f"bench: {text}", flush=True)
     try:
-        step = lambda text: print(f"bench: {text}", flush=True)  # noqa: E731
         step("start-up")
-        results["startup"] = bench_startup(scratch, args.startup_runs)
+        results["startup"] = bench_startup(scratch, args.startup_runs, args.startup_peer_runs)
         step("2,000 files")
-        results["many_files"] = [bench_many_files(scratch, args.runs, 1, 2000,
-                                                  (PY, NATIVE, TBUMP, BMV), args.peer_limit)]
+        results["many_files"] = [bench_many_files(scratch, args.flush_runs, 1, 2000,
+                                                  (PY, NATIVE, TBUMP, BMV), args.peer_limit,
+                                                  peer_runs=args.peer_runs)]
         for count in scale:
             step(f"{count:,} files")
             results["many_files"].append(bench_many_files(scratch, args.scale_runs, 0, count, (PY,), 0))
         results["large_files"] = []
+        not_run = {}  # peer -> the size it was stopped on
         for size in sizes:
             step(f"{size} MB file")
-            results["large_files"].append(bench_large_file(scratch, args.runs, size * MB,
-                                                           args.peer_limit))
+            case = bench_large_file(scratch, args.runs, size * MB, args.peer_limit, not_run)
+            results["large_files"].append(case)
+            not_run.update({peer: size * MB for peer in (TBUMP, BMV)
+                            if peer not in not_run and "stopped" in case["results"][peer]})
         step("small bump with another program's data unwritten")
         results["dirty_disk"] = bench_dirty_disk(scratch, args.runs,
                                                  200 * MB if args.quick else DIRTY_BYTES)
@@ -605,16 +645,19 @@ def main():
         results["git"] = bench_git_project(scratch, args.runs, args.peer_limit)
         results["context"] = []
         for matches in big:
-            contexts = (3, 1000, 5000) if matches <= 20_000 else (3,)
+            # The memory goal holds at any context-lines: none, the default, all.
+            contexts = (3, 1000, 5000) if matches <= 20_000 else (0, 3, 1_000_000)
             step(f"{matches:,} matching lines")
             results["context"].append(bench_context(scratch, args.scale_runs, matches, contexts))
         step("review screen")
         results["review"] = bench_review(build / "bench/review_bench", scratch,
                                          2 if args.quick else 5)
+        step(None)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
-    results["load_after"] = os.getloadavg()[0]
+    results["seconds"] = round(time.monotonic() - began)
+    results["load_after"] = os.getloadavg()
     out = args.out or build / "results.json"
     out.write_text(json.dumps(results, indent=1))
     step(f"results in {out}")

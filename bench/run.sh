@@ -14,6 +14,17 @@ scripts/setup.sh libbenchmark-dev
     -DQELM_BENCH=ON -DQELM_TESTS=OFF >/dev/null
 /usr/bin/cmake --build $build -j "$(nproc)" --target qelm review_bench bench_measure
 
+# The static musl command (make cross-x86_64-linux-musl), measured beside the
+# glibc one: start-up against /bin/true, the large-file bump against the glibc
+# build. A cold Zig cache first builds the toolchain's C library and libc++.
+cross_start=$SECONDS
+make -s cross-x86_64-linux-musl >/dev/null
+if ((SECONDS - cross_start > 60)); then
+    echo "bench: the static musl command took $((SECONDS - cross_start)) s to build" \
+        "(a first build compiles every source with Zig; a cold Zig cache also" \
+        "builds the toolchain's C library and libc++)"
+fi
+
 # matplotlib and the peers live in their own environment, never in qelm's.
 if [[ ! -x bench/.venv/bin/python ]]; then
     .venv/bin/python -m venv bench/.venv
