@@ -11,7 +11,8 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
 .PHONY: all setup build test unit e2e asan demo install install-native clean fuzz fuzz-ci fuzz-build \
-	dist install-test faults layers unit-unprivileged e2e-unprivileged e2e-cross dist-native tsan
+	dist install-test faults layers seams unit-cross unit-unprivileged e2e-unprivileged e2e-cross \
+	dist-native tsan e2e-oldest e2e-emulated unit-oldest unit-emulated test-emulated
 
 all: build
 
@@ -82,16 +83,49 @@ install-test: build
 layers:
 	@python3 scripts/check_layers.py
 
-test: layers unit e2e unit-unprivileged e2e-unprivileged install-test asan tsan fuzz-ci
+# The portable core parsed for macOS and Windows with the Zig toolchain's clang,
+# syntax only (scripts/check_seams.sh): src/version, src/cast, src/config but
+# its directory lock, and the text part of src/common. A platform call belongs
+# in a file of its own behind a small function.
+seams: setup
+	@scripts/check_seams.sh
 
-# dist/: the sdist and, from it, a repaired wheel for each Python 3.11 to 3.13 found.
+# Everything, as CI runs it. The end-to-end suite runs its native half on the
+# glibc 2.17 build, the command users of older systems get (e2e-oldest), and
+# unit-oldest runs the portable layer's unit tests there. The developer
+# build's command is still run whole by e2e-unprivileged and, sanitized, by
+# asan; no step runs the same suite on the same binary as the same user twice.
+# The aarch64 builds under qemu (test-emulated: a first build of that target's
+# C library and C++ runtime, then both suites under the emulator) take about
+# eight minutes more, which would put CI past its 30 minutes on 2 cores: they
+# run in `make test-emulated`, not here.
+test: layers seams unit e2e-oldest unit-unprivileged e2e-unprivileged install-test asan tsan \
+	fuzz-ci unit-oldest
+
+test-emulated: unit-emulated e2e-emulated
+
+# dist/: the sdist; a wheel for each Python 3.11 to 3.13 found and each cross
+# target (manylinux_2_17 and musllinux_1_2, x86_64 and aarch64), cross-built
+# with Zig, repaired, checked and run where an interpreter is at hand; the two
+# static native archives; then a table of what was built and how it was checked.
+# Not part of `make test`: a first run compiles qelm four times (see docs/PACKAGING.md).
 dist: setup
 	@scripts/dist.sh
 
-# The writer's fault tests at length: 200 killed runs per case instead of 10.
+# The writer's fault tests at length: 200 killed runs per case instead of 10,
+# in FAULT_JOBS test processes at once; the summary (build/faults/summary.json)
+# then gives the counts in docs/RELIABILITY.md. The document is written even
+# when a test failed, so that it shows the failure.
+# FAULT_MINUTES=m: no killed run starts after m minutes (the counts say how
+# many each case made).
 FAULT_RUNS ?= 200
+FAULT_JOBS ?= 4
+FAULT_MINUTES ?= 0
+FAULT_SUMMARY := build/faults/summary.json
 faults: build
-	@QELM_FAULT_RUNS=$(FAULT_RUNS) QELM_NATIVE=$(CURDIR)/$(NATIVE_DIR)/qelm $(PY) -m pytest -q -s tests/e2e/test_write_faults.py
+	@$(PY) scripts/run_faults.py --runs $(FAULT_RUNS) --jobs $(FAULT_JOBS) --minutes $(FAULT_MINUTES) \
+		--native $(NATIVE_DIR)/qelm --out $(FAULT_SUMMARY); status=$$?; \
+		python3 scripts/render_reliability.py $(FAULT_SUMMARY) docs/RELIABILITY.md && exit $$status
 
 # Fuzzing with libFuzzer: the core instrumented, each target run for a bounded
 # time on a scratch copy of its seeds (fuzz/run.sh). Clang 14 cannot compile
@@ -136,28 +170,55 @@ bench: build
 
 # Cross builds with Zig from .venv (cmake/toolchains/<target>.cmake): the
 # native command for a target in build/cross/<target>/qelm, e.g.
-# `make cross-x86_64-linux-musl`.
+# `make cross-x86_64-linux-musl`. Zig builds the target's libc++ (and musl)
+# on the first link into its cache (ZIG_GLOBAL_CACHE_DIR, else ~/.cache/zig),
+# once per target: the toolchain's checks only compile.
 CROSS_DIR := build/cross
 cross-%: setup
 	@$(CMAKE) -S . -B $(CROSS_DIR)/$* -G Ninja -DCMAKE_BUILD_TYPE=Release \
 		-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$*.cmake -DQELM_TESTS=OFF -DQELM_NATIVE=ON >/dev/null
 	@$(CMAKE) --build $(CROSS_DIR)/$* --target qelm -j $(JOBS)
 
-# The native end-to-end suite against cross-built commands: the glibc 2.17
-# one (which must ask for no newer symbol version) whole, and the aarch64 musl
-# one under qemu on the behaviour files (texts, parsing, search, bump, git
-# steps, descriptors). The fault, signal and terminal files are left out
-# there: under qemu-user the stop-and-continue test of the review screen fails
-# (job control through the emulator), and they test code that is the same on
-# both architectures. Tests needing an LD_PRELOAD shim are skipped on a static
-# or emulated command. Not yet part of `make test`.
-E2E_EMULATED := tests/e2e/test_cli.py tests/e2e/test_exact_text.py tests/e2e/test_config_e2e.py \
-	tests/e2e/test_search.py tests/e2e/test_bump.py tests/e2e/test_artefacts.py tests/e2e/test_descriptors.py
-e2e-cross: build cross-x86_64-linux-gnu.2.17 cross-aarch64-linux-musl
-	@QELM_NATIVE=$(CURDIR)/$(CROSS_DIR)/x86_64-linux-gnu.2.17/qelm QELM_NATIVE_GLIBC=2.17 \
-		$(PY) -m pytest -q -k native tests/e2e
+# The end-to-end suite with its native half on the glibc 2.17 build, which
+# must also ask for no newer symbol version (E2E_ARGS="-k native" for that
+# half alone).
+OLDEST := $(CROSS_DIR)/x86_64-linux-gnu.2.17/qelm
+e2e-oldest: build cross-x86_64-linux-gnu.2.17
+	@QELM_NATIVE=$(CURDIR)/$(OLDEST) QELM_NATIVE_GLIBC=2.17 $(PY) -m pytest -q -rs $(E2E_ARGS) tests/e2e
+
+# The native end-to-end suite, whole, on the static aarch64 musl build under
+# qemu-user (set-up installs qemu-user-static when run as root): faults,
+# signals, job control and the terminal included, as they all hold there.
+# Tests needing an LD_PRELOAD shim are skipped, each with its reason, as on
+# any static or emulated command (they run on the dynamic glibc 2.17 build).
+E2E_EMULATED := tests/e2e
+e2e-emulated: build cross-aarch64-linux-musl
 	@QELM_NATIVE=$(CURDIR)/$(CROSS_DIR)/aarch64-linux-musl/qelm QELM_NATIVE_RUNNER=qemu-aarch64-static \
-		$(PY) -m pytest -q -k native $(E2E_EMULATED)
+		$(PY) -m pytest -q -rs -k native $(E2E_EMULATED)
+
+e2e-cross:
+	@$(MAKE) --no-print-directory e2e-oldest E2E_ARGS="-k native"
+	@$(MAKE) --no-print-directory e2e-emulated
+
+# The unit tests that hold what depends on the C library (descriptors a child
+# inherits, error texts, the raw system calls, the in-place writer's reserve)
+# built by the cross toolchains into unit_cross (cmake/CrossTests.cmake) and
+# run where the shipped commands run: the glibc 2.17 build directly, the
+# aarch64 musl one under qemu-aarch64-static. The build directories are those
+# of cross-%, so each target's libc++ is built once.
+unit-cross: unit-oldest unit-emulated
+
+unit-oldest: unit-cross-x86_64-linux-gnu.2.17
+	@$(CROSS_DIR)/x86_64-linux-gnu.2.17/unit_cross --gtest_brief=1
+
+unit-emulated: unit-cross-aarch64-linux-musl
+	@qemu-aarch64-static $(CROSS_DIR)/aarch64-linux-musl/unit_cross --gtest_brief=1
+
+unit-cross-%: setup
+	@$(CMAKE) -S . -B $(CROSS_DIR)/$* -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$*.cmake -DQELM_TESTS=OFF -DQELM_NATIVE=ON \
+		-DQELM_CROSS_TESTS=ON >/dev/null
+	@$(CMAKE) --build $(CROSS_DIR)/$* --target unit_cross -j $(JOBS)
 
 # The static native command per architecture as dist/qelm-VERSION-ARCH-linux.tar.gz
 # with its SHA-256 file.
