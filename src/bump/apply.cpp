@@ -51,11 +51,11 @@ bool same_in_one_write(ChangeGroup group, std::string_view text) {
            find_text(text, "\r\r\n") == std::string_view::npos;
 }
 
-// The selected changes of a group in line order, handed out one at a time:
-// read where they are when the group is in line order already (as
-// collected), else put in line order first. For a line changed twice the
+// The new lines of the selected changes of a group in line order, handed out
+// one at a time: read where they are when the group is in line order already
+// (as collected), else put in line order first. For a line changed twice the
 // later change comes last, as it would be written last one after the other.
-class InLineOrder {
+class InLineOrder final : public ReplacementCursor {
 public:
     explicit InLineOrder(ChangeGroup group) : group_(group) {
         auto by_line = [](const Change* a, const Change* b) {
@@ -73,17 +73,25 @@ public:
         skip();
     }
 
+    std::size_t next_index() const override {
+        const Change* next = peek();
+        return next ? next->line_index : std::string_view::npos;
+    }
+    std::string_view take(std::string& scratch) override {
+        scratch.clear();
+        peek()->append_new_line(scratch);
+        ++at_;
+        skip();
+        return scratch;
+    }
+
+private:
     // The next change, or none when all were handed out.
     const Change* peek() const {
         if (!sorted_.empty()) return at_ < sorted_.size() ? sorted_[at_] : nullptr;
         return at_ < group_.size() ? &group_[at_] : nullptr;
     }
-    void pop() {
-        ++at_;
-        skip();
-    }
 
-private:
     template <typename Less>
     void sort(Less less) {
         for (const Change& change : group_)
@@ -104,19 +112,7 @@ private:
 // piece by piece: the lines joined with "\n", a final "\n" kept.
 void put_new_text(std::string_view text, ChangeGroup group, ContentSink& sink) {
     InLineOrder changes(group);
-    std::string scratch;
-    each_line(text, [&](std::size_t index, std::string_view line, std::string_view feed) {
-        const Change* chosen = nullptr;
-        for (; changes.peek() && changes.peek()->line_index <= index; changes.pop())
-            if (changes.peek()->line_index == index) chosen = changes.peek();
-        if (chosen) {
-            scratch.clear();
-            chosen->append_new_line(scratch);
-            line = scratch;
-        }
-        sink.put(line);
-        sink.put(feed);
-    });
+    put_rewritten(text, changes, [&sink](std::string_view piece) { sink.put(piece); });
 }
 
 // "  Updated {}:{}\n" for each selected change of `group`, handed to `put` a

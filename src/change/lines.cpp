@@ -93,35 +93,56 @@ void each_line(std::string_view text, const LineVisit& visit) {
     }
 }
 
-namespace {
-
-// Walks the lines of `text` with their replacements: `put` gets each piece
-// of the result in order.
-template <typename Put>
-void each_result_piece(std::string_view text, std::size_t count, const ReplacementAt& at,
-                       Put&& put) {
-    std::size_t next = 0;
-    LineReplacement pending = count > 0 ? at(0) : LineReplacement{};
+void put_rewritten(std::string_view text, ReplacementCursor& replacements, const PiecePut& put) {
+    std::string scratch;
     each_line(text, [&](std::size_t index, std::string_view line, std::string_view feed) {
         std::string_view chosen = line;
-        for (; next < count && pending.first <= index;) {
-            if (pending.first == index) chosen = pending.second;
-            if (++next < count) pending = at(next);
-        }
+        while (replacements.next_index() < index) replacements.take(scratch);
+        while (replacements.next_index() == index) chosen = replacements.take(scratch);
         put(chosen);
         put(feed);
     });
 }
+
+namespace {
+
+// The replacements `at` hands out, one at a time.
+class ReadOneByOne final : public ReplacementCursor {
+public:
+    ReadOneByOne(std::size_t count, const ReplacementAt& at) : count_(count), at_(at) { load(); }
+
+    std::size_t next_index() const override {
+        return next_ < count_ ? pending_.first : std::string_view::npos;
+    }
+    std::string_view take(std::string&) override {
+        std::string_view text = pending_.second;
+        ++next_;
+        load();
+        return text;
+    }
+
+private:
+    void load() {
+        if (next_ < count_) pending_ = at_(next_);
+    }
+
+    std::size_t count_;
+    const ReplacementAt& at_;
+    std::size_t next_ = 0;
+    LineReplacement pending_;
+};
 
 }  // namespace
 
 std::string replace_lines(std::string_view text, std::size_t count, const ReplacementAt& at) {
     // Measured first, so the result is allocated once, at its size.
     std::size_t size = 0;
-    each_result_piece(text, count, at, [&](std::string_view piece) { size += piece.size(); });
+    ReadOneByOne measure(count, at);
+    put_rewritten(text, measure, [&](std::string_view piece) { size += piece.size(); });
     std::string result;
     result.reserve(size);
-    each_result_piece(text, count, at, [&](std::string_view piece) { result.append(piece); });
+    ReadOneByOne fill(count, at);
+    put_rewritten(text, fill, [&](std::string_view piece) { result.append(piece); });
     return result;
 }
 

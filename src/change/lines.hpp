@@ -73,13 +73,31 @@ std::vector<std::string_view> lines_after(std::string_view text, std::size_t nex
 using LineVisit = std::function<void(std::size_t, std::string_view, std::string_view)>;
 void each_line(std::string_view text, const LineVisit& visit);
 
+// The replacements of a rewrite, handed out in line order; for a line named
+// twice the later one comes last.
+class ReplacementCursor {
+public:
+    virtual ~ReplacementCursor() = default;
+    // The line index of the next replacement, or npos when none is left.
+    virtual std::size_t next_index() const = 0;
+    // The next replacement's text, which may be put in `scratch` and stays
+    // valid until the next call; the cursor then moves on.
+    virtual std::string_view take(std::string& scratch) = 0;
+};
+
+// Each piece of `text` rewritten, in order: each line, or in its place the
+// text of the last replacement naming it, then "\n" unless it is a last line
+// without a line feed (indices past the end are ignored). A carriage return
+// before a line feed is not kept.
+using PiecePut = std::function<void(std::string_view)>;
+void put_rewritten(std::string_view text, ReplacementCursor& replacements, const PiecePut& put);
+
 // One line to put in place of line `index`.
 using LineReplacement = std::pair<std::size_t, std::string_view>;
 
 // The lines of `text` joined with "\n", the lines named in `replacements`
-// (ascending by index; for an index named twice the later one counts; indices
-// past the end are ignored) put in place, and a final "\n" when `text` ends
-// with one.
+// (ascending by index) put in place as put_rewritten does, and a final "\n"
+// when `text` ends with one.
 std::string replace_lines(std::string_view text, const std::vector<LineReplacement>& replacements);
 // The same with the replacements read one at a time, in order: `count` of
 // them, the i-th from `at(i)`, so they need not be gathered first.

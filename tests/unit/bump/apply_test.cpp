@@ -108,6 +108,16 @@ TEST(ApplyChanges, SeveralChangesInOneFile) {
               "  Updated \x1b[1;35mf.txt\x1b[0m:4\n"
               "ok");
     EXPECT_EQ(read_file(file), "V1\nx\nv2\nV3\n");
+
+    // A line changed twice (a file listed twice) ends with the later change,
+    // as if the two were written one after the other.
+    write_file(file, "a\nv\nb\n");
+    changes = {change_of(file, 1, "first"), change_of(file, 1, "later")};
+    EXPECT_EQ(run([&] { return apply_changes(changes); }),
+              "  Updated \x1b[1;35mf.txt\x1b[0m:2\n"
+              "  Updated \x1b[1;35mf.txt\x1b[0m:2\n"
+              "ok");
+    EXPECT_EQ(read_file(file), "a\nlater\nb\n");
 }
 
 // A new line that is not valid UTF-8 cannot be written together with the
