@@ -92,15 +92,15 @@ seams: setup
 
 # Everything, as CI runs it. The end-to-end suite runs its native half on the
 # glibc 2.17 build, the command users of older systems get (e2e-oldest), and
-# unit-oldest runs the portable layer's unit tests there. The developer
+# again on the static aarch64 musl build under qemu (e2e-emulated); unit-oldest
+# runs the portable layer's unit tests on the glibc 2.17 build. The developer
 # build's command is still run whole by e2e-unprivileged and, sanitized, by
 # asan; no step runs the same suite on the same binary as the same user twice.
-# The aarch64 builds under qemu (test-emulated: a first build of that target's
-# C library and C++ runtime, then both suites under the emulator) take about
-# eight minutes more, which would put CI past its 30 minutes on 2 cores: they
-# run in `make test-emulated`, not here.
-test: layers seams unit e2e-oldest unit-unprivileged e2e-unprivileged install-test asan tsan \
-	fuzz-ci unit-oldest
+# The portable layer's unit tests under qemu (unit-emulated: about four minutes
+# more) would take CI too close to its 30 minutes on 2 cores; they run in
+# `make test-emulated`, with the emulated end-to-end suite.
+test: layers seams unit e2e-oldest e2e-emulated unit-unprivileged e2e-unprivileged install-test \
+	asan tsan fuzz-ci unit-oldest
 
 test-emulated: unit-emulated e2e-emulated
 
@@ -187,14 +187,20 @@ e2e-oldest: build cross-x86_64-linux-gnu.2.17
 	@QELM_NATIVE=$(CURDIR)/$(OLDEST) QELM_NATIVE_GLIBC=2.17 $(PY) -m pytest -q -rs $(E2E_ARGS) tests/e2e
 
 # The native end-to-end suite, whole, on the static aarch64 musl build under
-# qemu-user (set-up installs qemu-user-static when run as root): faults,
-# signals, job control and the terminal included, as they all hold there.
-# Tests needing an LD_PRELOAD shim are skipped, each with its reason, as on
-# any static or emulated command (they run on the dynamic glibc 2.17 build).
+# qemu-user (set-up installs qemu-user-static when run as root; without it the
+# run is left out, saying so): faults, signals, job control and the terminal
+# included, as they all hold there. Tests needing an LD_PRELOAD shim are
+# skipped, each with its reason, as on any static or emulated command (they
+# run on the dynamic glibc 2.17 build).
 E2E_EMULATED := tests/e2e
-e2e-emulated: build cross-aarch64-linux-musl
-	@QELM_NATIVE=$(CURDIR)/$(CROSS_DIR)/aarch64-linux-musl/qelm QELM_NATIVE_RUNNER=qemu-aarch64-static \
-		$(PY) -m pytest -q -rs -k native $(E2E_EMULATED)
+e2e-emulated: build
+	@if ! command -v qemu-aarch64-static >/dev/null; then \
+		echo "e2e-emulated: left out: qemu-aarch64-static is not installed (as root: apt-get install qemu-user-static)"; \
+	else \
+		$(MAKE) --no-print-directory cross-aarch64-linux-musl && \
+		QELM_NATIVE=$(CURDIR)/$(CROSS_DIR)/aarch64-linux-musl/qelm QELM_NATIVE_RUNNER=qemu-aarch64-static \
+			$(PY) -m pytest -q -rs -k native $(E2E_EMULATED); \
+	fi
 
 e2e-cross:
 	@$(MAKE) --no-print-directory e2e-oldest E2E_ARGS="-k native"
