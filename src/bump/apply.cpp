@@ -136,7 +136,7 @@ void each_updated_block(std::string_view shown, ChangeGroup group, Put&& put) {
 // are held with its file until the batch is in place; a group with more (a
 // file with many changes) has its file put in place at once and its lines
 // printed straight from the changes, so they are never held whole.
-constexpr std::size_t held_updated_limit = std::size_t{1} << 20;
+constexpr std::size_t held_updated_limit = std::size_t{64} << 10;
 
 // The "Updated" lines of `group`, or none when it has more than
 // held_updated_limit bytes of them.

@@ -68,7 +68,9 @@ public:
         extend_to(text_, kept_.back(), match.index + context_);
         std::size_t begin = offset_ + (match.line.begin - kept_.back().begin);
         if (given) lines_->given.emplace_back(begin, std::move(*given));
+        make_room(match);
         changes_.emplace_back(lines_, match.index, begin);
+        ++added_;
     }
 
     // Keeps the stretches; a file kept whole is moved in rather than copied.
@@ -84,6 +86,18 @@ public:
     }
 
 private:
+    // Room for the changes still to come, guessed from how densely the
+    // matches so far fill the file: a large file of many matches gets one
+    // array rather than a doubling one, whose every growth holds the old
+    // and the new array at once. Across files the room still grows by half.
+    void make_room(const LineMatch& match) {
+        if (changes_.size() < changes_.capacity()) return;
+        double rest = static_cast<double>(text_.size() - match.line.begin);
+        double guess = static_cast<double>(added_) * rest / static_cast<double>(match.line.begin + 1);
+        std::size_t more = static_cast<std::size_t>(std::min(guess * 1.125, 1e12));
+        changes_.reserve(changes_.size() + std::max({more, changes_.size() / 2, std::size_t{16}}));
+    }
+
     void start_stretch(const LineMatch& match) {
         if (!kept_.empty()) offset_ += kept_.back().end - kept_.back().begin;
         std::size_t begin = match.line.begin;
@@ -98,6 +112,7 @@ private:
     SharedLines lines_;
     std::vector<Kept> kept_;
     std::size_t offset_ = 0;  // of the last stretch in the kept text
+    std::size_t added_ = 0;   // changes of this file so far
 };
 
 // Makes the changes of `matches`, their new lines given, and keeps their
