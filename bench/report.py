@@ -134,11 +134,22 @@ def summary_section(r):
                      "floor", "tbump / qelm", "bump-my-version / qelm"], rows))
 
 
+def baselines(r):
+    """The idle baseline of each qelm command: the peak of its bump of a file
+    of one line (the bump's code and buffers, no data), the largest of the
+    runs; `qelm current` in results that lack it."""
+    base = {}
+    for name in (PY, NATIVE):
+        idle = [c["results"][f"{name}, one line"]["maxrss"] for c in r["context"]
+                if f"{name}, one line" in c["results"]]
+        base[name] = max(idle) if idle else r["startup"][name]["maxrss"]
+    return base
+
+
 def memory_cases(r):
     """(case, command, peak, limit) for every run whose peak has a limit:
-    three times the file plus the baseline of an idle run of the same command
-    (`qelm current`)."""
-    base = {PY: r["startup"][PY]["maxrss"], NATIVE: r["startup"][NATIVE]["maxrss"]}
+    three times the file plus the idle baseline of the same command."""
+    base = baselines(r)
     for c in r["large_files"]:
         for name in (PY, NATIVE):
             for suffix in ("", ", one match"):
@@ -334,7 +345,7 @@ def dirty_disk_section(r):
 
 
 def context_section(r):
-    base = {PY: r["startup"][PY]["maxrss"], NATIVE: r["startup"][NATIVE]["maxrss"]}
+    base = baselines(r)
     rows = []
     for c in r["context"]:
         for context in c["contexts"]:
@@ -346,22 +357,30 @@ def context_section(r):
         v = c["results"][SED]
         rows.append([f"{c['matches']:,}", f"{c['size'] / MB:.2f} MB", "–", SED, timed(v),
                      mib(v["maxrss"]), "–", "–"])
+        for name in (PY, NATIVE):
+            if v := c["results"].get(f"{name}, one line"):
+                rows.append(["1", "one line", "–", name, timed(v), mib(v["maxrss"]), "–",
+                             "idle baseline"])
     return ("## Many matches and context\n\nOne file of "
             f"{r['shapes']['matching_line_bytes']}-byte lines, every line holding the "
             "version, bumped with `--yes` under each `context-lines` setting. Limit: three "
-            "times the file plus the idle baseline (the peak of the same command's `qelm "
-            "current`). Times in ms.\n\n"
+            "times the file plus the idle baseline (the peak of the same command bumping a "
+            "file of one line, measured in the same go: the bump's code and buffers without "
+            "data). Times in ms.\n\n"
             + table(["matches", "file", "context-lines", "command", "ms: median (min–max)",
                      "peak RSS MiB", "limit MiB", ""], rows))
 
 
 def memory_section(r):
+    base = baselines(r)
     rows = [[case, name, mib(peak), mib(limit), f"{peak / limit:.0%}"]
             for case, name, peak, limit in memory_cases(r)]
     return ("## Peak memory\n\nPeak resident set of the process (`ru_maxrss` from `wait4`), "
             "largest of the runs, in MiB, against three times the file plus the idle "
-            f"baseline (`qelm current`: {mib(r['startup'][PY]['maxrss'])} MiB for the Python "
-            f"command, {mib(r['startup'][NATIVE]['maxrss'])} MiB for the native one).\n\n"
+            f"baseline (a bump of a file of one line: {mib(base[PY])} MiB for the Python "
+            f"command, {mib(base[NATIVE])} MiB for the native one; `qelm current` peaks at "
+            f"{mib(r['startup'][PY]['maxrss'])} and {mib(r['startup'][NATIVE]['maxrss'])} "
+            "MiB).\n\n"
             + table(["case", "command", "peak", "limit", "share"], rows))
 
 

@@ -472,6 +472,15 @@ def bench_context(scratch, runs, matches, contexts):
                                              qelm_config(["big.txt"], context=context), copy)
             commands.append(Command(label, [str(TOOLS[name]), "bump", "--yes", "patch"], project,
                                     reset, checker(project, label)))
+    # The idle baseline of the memory limit: the same bump of a file of one
+    # line, which loads the bump's code and buffers but no data.
+    for name in (PY, NATIVE):
+        label = f"{name}, one line"
+        project, reset, _ = peer_project(
+            scratch, case, label, qelm_config(["big.txt"]),
+            lambda project: (project / "big.txt").write_text(matching_line(0)))
+        commands.append(Command(label, [str(TOOLS[name]), "bump", "--yes", "patch"], project,
+                                reset))
     project, reset, _ = peer_project(scratch, case, SED, ("unused", ""), copy)
     commands.append(Command(SED, ["/usr/bin/sed", "-i", SED_SCRIPT, "big.txt"], project, reset,
                             checker(project, SED)))
