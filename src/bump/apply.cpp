@@ -18,6 +18,7 @@
 #include "common/interrupt.hpp"
 #include "common/output.hpp"
 #include "common/text.hpp"
+#include "config/discovery.hpp"
 
 namespace qelm {
 namespace {
@@ -25,6 +26,8 @@ namespace {
 // A run of the list whose selected changes are those of one file, in list
 // order; the unselected changes in it do not count.
 using ChangeGroup = std::span<const Change>;
+// The project root that files are named below in the "Updated" lines.
+using ProjectRoot = std::optional<std::filesystem::path>;
 
 std::size_t selected_count(ChangeGroup group) {
     return static_cast<std::size_t>(
@@ -194,7 +197,7 @@ Result<std::string_view> current_text(const Change& change, const WriteBatch& ba
 // file as one write per change, and one change at a time otherwise. A file
 // that no longer holds what was read when the changes were collected (apart
 // from what this run wrote to it) is left alone.
-Result<void> stage_group(ChangeGroup group, WriteBatch& batch) {
+Result<void> stage_group(ChangeGroup group, const ProjectRoot& root, WriteBatch& batch) {
     const std::filesystem::path& file = group.front().file();
     std::error_code error;
     std::filesystem::path real = std::filesystem::canonical(file, error);
@@ -208,24 +211,25 @@ Result<void> stage_group(ChangeGroup group, WriteBatch& batch) {
         for (const Change& change : group) {
             if (!change.selected) continue;
             if (auto done = batch.finish(); !done) return done;
-            if (auto staged = stage_group({&change, 1}, batch); !staged) return staged;
+            if (auto staged = stage_group({&change, 1}, root, batch); !staged) return staged;
         }
         return batch.finish();
     }
 
-    std::string shown = display_path(file);
+    std::string shown = display_path(file, root);
     if (!error) batch.sweep_leftovers_of(real);
     // The new content is written as it is made, never held whole.
-    auto pending = prepare_replacement(
-        file, [&](ContentSink& sink) { put_new_text(*text, group, sink); });
+    auto content = [&](ContentSink& sink) { put_new_text(*text, group, sink); };
+    auto pending = error ? prepare_replacement(file, content)
+                         : prepare_resolved_replacement(std::move(real), content);
     std::string{}.swap(storage);  // each copy of a large file is dropped once done with
     if (!pending) return fail("Failed to write " + shown + ": " + pending.error());
     return add_to_batch(std::move(*pending), group, shown, batch);
 }
 
 // Stages `group`; on its failure the files staged before are still written.
-Result<void> stage_or_finish(ChangeGroup group, WriteBatch& batch) {
-    auto staged = stage_group(group, batch);
+Result<void> stage_or_finish(ChangeGroup group, const ProjectRoot& root, WriteBatch& batch) {
+    auto staged = stage_group(group, root, batch);
     if (staged) return staged;
     if (auto done = batch.finish(); !done) return done;
     return staged;
@@ -238,20 +242,23 @@ Result<void> apply_change(const Change& change) {
     WriteBatch batch;
     Change one = change;
     one.selected = true;
-    if (auto staged = stage_or_finish({&one, 1}, batch); !staged) return staged;
+    if (auto staged = stage_or_finish({&one, 1}, find_project_root(), batch); !staged)
+        return staged;
     return batch.finish();
 }
 
 Result<void> apply_changes(const std::vector<Change>& changes) {
     TemporaryCleanup cleanup;
     WriteBatch batch;
+    const ProjectRoot root = find_project_root();  // found once for every file's name
     // The group so far: from its first selected change to its last.
     const Change* first = nullptr;
     const Change* last = nullptr;
     for (const Change& change : changes) {
         if (!change.selected) continue;
         if (first && first->file().native() != change.file().native()) {
-            if (auto staged = stage_or_finish({first, last + 1}, batch); !staged) return staged;
+            if (auto staged = stage_or_finish({first, last + 1}, root, batch); !staged)
+                return staged;
             first = nullptr;
             if (interrupted()) return fail("Interrupted");  // between files, never inside one
         }
@@ -259,7 +266,8 @@ Result<void> apply_changes(const std::vector<Change>& changes) {
         last = &change;
     }
     if (first)
-        if (auto staged = stage_or_finish({first, last + 1}, batch); !staged) return staged;
+        if (auto staged = stage_or_finish({first, last + 1}, root, batch); !staged)
+            return staged;
     return batch.finish();
 }
 

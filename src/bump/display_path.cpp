@@ -1,7 +1,5 @@
 #include "bump/display_path.hpp"
 
-#include <optional>
-
 #include "common/colour.hpp"
 #include "common/path_below.hpp"
 #include "common/terminal_text.hpp"
@@ -9,8 +7,13 @@
 
 namespace qelm {
 std::string display_path(const std::filesystem::path& path) {
+    return display_path(path, find_project_root());
+}
+
+std::string display_path(const std::filesystem::path& path,
+                         const std::optional<std::filesystem::path>& root) {
     std::filesystem::path shown = path;
-    if (auto root = find_project_root())
+    if (root)
         if (auto rest = path_below(path, *root)) shown = std::move(*rest);
 
     // Nothing in a file name may steer the terminal, nor pass for these colours.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace qelm {
@@ -11,5 +12,8 @@ namespace qelm {
 // the parent and its "/" in bold blue, the name in magenta (bold when there is
 // no parent), then a reset.
 std::string display_path(const std::filesystem::path& path);
+// The same below `root`, the project root found once for many paths.
+std::string display_path(const std::filesystem::path& path,
+                         const std::optional<std::filesystem::path>& root);
 
 }  // namespace qelm

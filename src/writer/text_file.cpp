@@ -191,12 +191,18 @@ Result<PendingFile> prepare_replacement(const std::filesystem::path& path,
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
                                                          &std::free);
     if (!resolved) return os_error(errno);
+    return prepare_resolved_replacement(resolved.get(), content);
+}
+
+Result<PendingFile> prepare_resolved_replacement(std::filesystem::path resolved,
+                                                 const ContentWriter& content) {
     PendingFile pending;
-    pending.target_ = resolved.get();
+    pending.target_ = std::move(resolved);
+    const char* target = pending.target_.c_str();
     struct stat& st = pending.checked_;
-    if (::stat(resolved.get(), &st) != 0) return os_error(errno);
+    if (::stat(target, &st) != 0) return os_error(errno);
     // Refused where a plain write would be, whatever the directory allows.
-    if (::faccessat(AT_FDCWD, resolved.get(), W_OK, AT_EACCESS) != 0) return os_error(errno);
+    if (::faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0) return os_error(errno);
     if (auto clear = check_no_leftover_copy(pending.target_, st); !clear)
         return fail(clear.error());
     pending.written_ = FileStamp{true, st.st_dev, st.st_ino, 0, 0};

@@ -48,8 +48,8 @@ public:
     const FileStamp& written() const { return written_; }
 
 private:
-    friend Result<PendingFile> prepare_replacement(const std::filesystem::path&,
-                                                   const ContentWriter&);
+    friend Result<PendingFile> prepare_resolved_replacement(std::filesystem::path,
+                                                            const ContentWriter&);
     friend Result<void> flush_pending(std::span<PendingFile>);
     friend Result<Published> publish(PendingFile&);
     void drop();
@@ -76,6 +76,10 @@ Result<PendingFile> prepare_replacement(const std::filesystem::path& path, std::
 // be made.
 Result<PendingFile> prepare_replacement(const std::filesystem::path& path,
                                         const ContentWriter& content);
+// The same for a path the caller has just resolved to the real file
+// (`realpath`), so that it is not resolved twice.
+Result<PendingFile> prepare_resolved_replacement(std::filesystem::path resolved,
+                                                 const ContentWriter& content);
 
 // Waits until the contents of all `files` are on disk. Their write-back was
 // started as each was prepared, so the waits overlap, and only these files
