@@ -26,7 +26,8 @@ from pathlib import Path
 ALLOWED = {
     "manylinux": {"libc.so.6", "libm.so.6", "libpthread.so.0", "libdl.so.2", "librt.so.1",
                   "ld-linux-x86-64.so.2", "ld-linux-aarch64.so.1"},
-    "musllinux": {"libc.so"},
+    # musl by the name Alpine gives it (auditwheel knows a musl module by it)
+    "musllinux": {"libc.musl-x86_64.so.1", "libc.musl-aarch64.so.1"},
 }
 EXPORTS = ["PyInit__qelm"]
 LAUNCHER = ["qelm/__init__.py", "qelm/__main__.py"]
