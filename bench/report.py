@@ -430,7 +430,10 @@ def render(r):
         "standard output sent to /dev/null; each command is started by a small C launcher "
         "(bench/measure.c) that also reads its CPU time and peak memory from `wait4`. Shown: "
         f"the median of {st['runs']} runs after one warm-up run ({st['flush_runs']} for "
-        f"qelm and `sed -i` on 2,000 files; {st['startup_runs']} after "
+        f"qelm and `sed -i` on 2,000 files; "
+        + (f"{st['dirty_runs']} for the small bump with another program's data unwritten; "
+           if "dirty_runs" in st else "")
+        + f"{st['startup_runs']} after "
         f"{r['shapes']['startup_warmups']} "
         f"warm-up turns for start-up; {st['scale_runs']} for the many-matches cases"
         + (f", and {st['scale_runs']} without warm-up for 10,000 files and more"

@@ -577,6 +577,9 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--flush-runs", type=int, default=7,
                         help="runs of qelm and sed -i on 2,000 files (the peers: --runs)")
+    parser.add_argument("--dirty-runs", type=int, default=11,
+                        help="runs of the small bump with another program's data unwritten "
+                             "(a noisy case, hence more)")
     parser.add_argument("--peer-runs", type=int, default=3,
                         help="runs of the peers on 2,000 files, each several seconds")
     parser.add_argument("--startup-runs", type=int, default=200)
@@ -591,7 +594,7 @@ def main():
     args = parser.parse_args()
     if args.quick:
         args.runs, args.startup_runs, args.scale_runs, args.peer_limit = 2, 5, 1, 20
-        args.flush_runs, args.startup_peer_runs, args.peer_runs = 3, 5, 2
+        args.flush_runs, args.startup_peer_runs, args.peer_runs, args.dirty_runs = 3, 5, 2, 3
     build = args.build.resolve()
     global MEASURE
     MEASURE = build / "bench/bench_measure"
@@ -610,7 +613,7 @@ def main():
                "settings": {"runs": args.runs, "startup_runs": args.startup_runs,
                             "startup_peer_runs": args.startup_peer_runs,
                             "peer_runs": args.peer_runs,
-                            "flush_runs": args.flush_runs,
+                            "flush_runs": args.flush_runs, "dirty_runs": args.dirty_runs,
                             "scale_runs": args.scale_runs, "peer_limit": args.peer_limit,
                             "quick": args.quick, "scale": args.scale},
                "shapes": {"large_line_bytes": len(MATCH), "large_every": 100,
@@ -648,7 +651,7 @@ def main():
             not_run.update({peer: size * MB for peer in (TBUMP, BMV)
                             if peer not in not_run and "stopped" in case["results"][peer]})
         step("small bump with another program's data unwritten")
-        results["dirty_disk"] = bench_dirty_disk(scratch, args.runs,
+        results["dirty_disk"] = bench_dirty_disk(scratch, args.dirty_runs,
                                                  200 * MB if args.quick else DIRTY_BYTES)
         step("small project with commit and tag")
         results["git"] = bench_git_project(scratch, args.runs, args.peer_limit)
