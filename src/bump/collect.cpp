@@ -89,13 +89,18 @@ private:
     // Room for the changes still to come, guessed from how densely the
     // matches so far fill the file: a large file of many matches gets one
     // array rather than a doubling one, whose every growth holds the old
-    // and the new array at once. Across files the room still grows by half.
+    // and the new array at once. A guess from a few matches early in a
+    // large file may be far too high, so the room grows at most 64-fold at
+    // a time (what is reserved and never used is never touched either).
+    // Across files the room still grows by half.
     void make_room(const LineMatch& match) {
-        if (changes_.size() < changes_.capacity()) return;
+        std::size_t size = changes_.size();
+        if (size < changes_.capacity()) return;
         double rest = static_cast<double>(text_.size() - match.line.begin);
         double guess = static_cast<double>(added_) * rest / static_cast<double>(match.line.begin + 1);
-        std::size_t more = static_cast<std::size_t>(std::min(guess * 1.125, 1e12));
-        changes_.reserve(changes_.size() + std::max({more, changes_.size() / 2, std::size_t{16}}));
+        double most = 64.0 * static_cast<double>(std::max(size, std::size_t{16}));
+        auto more = static_cast<std::size_t>(std::min(guess * 1.125, most));
+        changes_.reserve(size + std::max({more, size / 2, std::size_t{16}}));
     }
 
     void start_stretch(const LineMatch& match) {
