@@ -18,9 +18,11 @@
 # --no-index from a directory outside the source tree, then `qelm --version`,
 # `python -m qelm current` and `import _qelm` must work there; an aarch64 glibc
 # wheel is run the same way under qemu-aarch64-static with Debian's arm64
-# Python where the archive has that version. Where no interpreter is at hand
-# (musl, and arm64 Pythons Debian 12 lacks), the output says so, and the wheel
-# is held to its tag by scripts/wheel_check.py and auditwheel alone.
+# Python where the archive has that version, and an x86_64 musl wheel with a
+# musl CPython built from Debian's source of that version
+# (scripts/musl_python.sh). Where no interpreter is at hand (aarch64 musl, and
+# the versions Debian's archive lacks), the output says so, and the wheel is
+# held to its tag by scripts/wheel_check.py and auditwheel alone.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -165,6 +167,28 @@ check_arm64() {  # check_arm64 SYSROOT MINOR WHEEL: imports and runs it under qe
     say "checked $(basename "$wheel") under qemu-aarch64-static with Debian's arm64 python3.$minor"
 }
 
+check_musl() {  # check_musl PYTHON MINOR WHEEL: installs and runs it with a musl CPython
+    local python=$1 minor=$2 wheel=$3 dir site
+    dir=$(mktemp -d -p "$scratch")
+    mkdir "$dir/wheels" "$dir/project"
+    cp "$wheel" "$dir/wheels/"
+    "$python" -m venv --without-pip "$dir/venv"
+    site=$dir/venv/lib/python3.$minor/site-packages
+    # pip of the build machine's Python installs for the wheel's platform.
+    pip_quiet "$(find_python "3.$minor")" install --no-index --find-links "$dir/wheels" \
+        --root-user-action=ignore --target "$site" --platform "$(platform_of x86_64-linux-musl)" \
+        --python-version "3.$minor" --implementation cp --only-binary=:all: qelm
+    printf 'current-version = "4.5.6"\n' >"$dir/project/qelm.toml"
+    (
+        cd "$dir/project"
+        expect() { [[ $1 == "$2" ]] || { echo "dist: expected '$2', got '$1'" >&2; exit 1; }; }
+        expect "$("$dir/venv/bin/python" "$site/bin/qelm" --version)" "qelm $version"
+        expect "$("$dir/venv/bin/python" -m qelm current)" "4.5.6"
+        expect "$("$dir/venv/bin/python" -c 'import _qelm, qelm._qelm; print(_qelm is qelm._qelm)')" True
+    )
+    say "checked $(basename "$wheel") in a virtual environment of a musl CPython 3.$minor"
+}
+
 check_wheel() {  # check_wheel TARGET MINOR WHEEL: the checks run on it, for the table
     local target=$1 minor=$2 wheel=$3 platform library python sysroot
     platform=$(platform_of "$target")
@@ -186,9 +210,17 @@ check_wheel() {  # check_wheel TARGET MINOR WHEEL: the checks run on it, for the
                 say "$(basename "$wheel"): not run: $(cat "$scratch/arm64.err")"
                 checks+="; not run: $(cat "$scratch/arm64.err")"
             fi ;;
-        *-musl)
-            say "$(basename "$wheel"): not run: no musl CPython here (pip refuses musllinux wheels on glibc, Debian ships no musl Python)"
-            checks+="; not run: no musl CPython here" ;;
+        x86_64-linux-musl)
+            if python=$(scripts/musl_python.sh "3.$minor" 2>"$scratch/musl.err"); then
+                check_musl "$python" "$minor" "$wheel"
+                checks+="; installed and run with CPython 3.$minor built for musl from Debian's source"
+            else
+                say "$(basename "$wheel"): not run: $(cat "$scratch/musl.err")"
+                checks+="; not run: $(cat "$scratch/musl.err")"
+            fi ;;
+        aarch64-linux-musl)
+            say "$(basename "$wheel"): not run: no aarch64 musl CPython here"
+            checks+="; not run: no aarch64 musl CPython here" ;;
     esac
     row "$(basename "$wheel")" "$(du -k "$wheel" | cut -f1) kB" "$tag" "$library" "$checks"
 }

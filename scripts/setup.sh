@@ -28,10 +28,11 @@ apt_install() {
 }
 
 apt_install "${packages[@]}"
-# The emulator that runs the aarch64 builds here; without root, those runs are
-# left out.
+# The emulator that runs the aarch64 builds here, and musl-gcc, with which
+# `make dist` builds a musl CPython to run the musl wheels; without root,
+# those runs are left out.
 if [[ $(id -u) -eq 0 ]]; then
-    apt_install qemu-user-static
+    apt_install qemu-user-static musl-tools
 fi
 
 find_python() {
