@@ -189,8 +189,26 @@ check_musl() {  # check_musl PYTHON MINOR WHEEL: installs and runs it with a mus
     say "checked $(basename "$wheel") in a virtual environment of a musl CPython 3.$minor"
 }
 
+not_run() {  # not_run WHY: said, and added to the checks of check_wheel's wheel
+    say "$(basename "$wheel"): not run: $1"
+    checks+="; not run: $1"
+}
+
+# run_with SCRIPT CHECK DONE: CHECK run with what `scripts/SCRIPT 3.X` finds
+# (an interpreter, or the root it runs in) and DONE added to the checks of
+# check_wheel's wheel, or said why there is none
+run_with() {
+    local found
+    if found=$("scripts/$1" "3.$minor" 2>"$scratch/why"); then
+        "$2" "$found" "$minor" "$wheel"
+        checks+="; $3"
+    else
+        not_run "$(cat "$scratch/why")"
+    fi
+}
+
 check_wheel() {  # check_wheel TARGET MINOR WHEEL: the checks run on it, for the table
-    local target=$1 minor=$2 wheel=$3 platform library python sysroot
+    local target=$1 minor=$2 wheel=$3 platform library python
     platform=$(platform_of "$target")
     library=$(.venv/bin/python scripts/wheel_check.py "$wheel" "$platform")
     local tag checks="tag, files, exports, libraries (wheel_check.py)"
@@ -203,24 +221,12 @@ check_wheel() {  # check_wheel TARGET MINOR WHEEL: the checks run on it, for the
             check "$python" "$wheel"
             checks+="; installed and run with CPython 3.$minor" ;;
         aarch64-linux-gnu*)
-            if sysroot=$(scripts/arm64_python.sh "3.$minor" 2>"$scratch/arm64.err"); then
-                check_arm64 "$sysroot" "$minor" "$wheel"
-                checks+="; run under qemu with Debian's arm64 CPython 3.$minor"
-            else
-                say "$(basename "$wheel"): not run: $(cat "$scratch/arm64.err")"
-                checks+="; not run: $(cat "$scratch/arm64.err")"
-            fi ;;
+            run_with arm64_python.sh check_arm64 "run under qemu with Debian's arm64 CPython 3.$minor" ;;
         x86_64-linux-musl)
-            if python=$(scripts/musl_python.sh "3.$minor" 2>"$scratch/musl.err"); then
-                check_musl "$python" "$minor" "$wheel"
-                checks+="; installed and run with CPython 3.$minor built for musl from Debian's source"
-            else
-                say "$(basename "$wheel"): not run: $(cat "$scratch/musl.err")"
-                checks+="; not run: $(cat "$scratch/musl.err")"
-            fi ;;
+            run_with musl_python.sh check_musl \
+                "installed and run with CPython 3.$minor built for musl from Debian's source" ;;
         aarch64-linux-musl)
-            say "$(basename "$wheel"): not run: no aarch64 musl CPython here"
-            checks+="; not run: no aarch64 musl CPython here" ;;
+            not_run "no aarch64 musl CPython here" ;;
     esac
     row "$(basename "$wheel")" "$(du -k "$wheel" | cut -f1) kB" "$tag" "$library" "$checks"
 }
