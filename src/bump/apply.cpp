@@ -182,10 +182,10 @@ Result<std::string_view> current_text(const Change& change, const WriteBatch& ba
     const FileStamp& read = change.read();
     auto kept = change.whole_text();
     if (kept && read.recorded && file_holds(file, read.device, read.inode, *kept)) return *kept;
-    auto text = read_text_file(file);
-    if (!text) return fail("Failed to read " + display_path(file) + ": " + text.error());
     struct stat st {};
-    FileStamp now = ::stat(file.c_str(), &st) == 0 ? stamp_of(st, *text) : FileStamp{};
+    auto text = read_text_file(file, &st);
+    if (!text) return fail("Failed to read " + display_path(file) + ": " + text.error());
+    FileStamp now = stamp_of(st, *text);
     if (check_read(read, now, batch.written()) == ReadCheck::Changed)
         return fail(display_path(file) + " changed since it was read; nothing written to it");
     storage = std::move(*text);

@@ -208,13 +208,13 @@ Result<void> collect_file(const Config& config, const FileConfig& entry,
     // No file name holds a NUL: the system would see only the part before it.
     bool nameable = path.native().find('\0') == std::string::npos;
     struct stat st {};
-    if (!nameable || ::stat(path.c_str(), &st) != 0)
+    auto text = nameable ? read_text_file(path, &st) : fail("");
+    if (!text && (!nameable || ::stat(path.c_str(), &st) != 0))
         return fail("File not found: " + display_path(path));
 
     auto versions = file_versions(config, entry, current_version, new_version);
     if (!versions) return fail(std::move(versions.error()));
 
-    auto text = read_text_file(path);
     if (!text) return fail("Failed to read " + path.string() + ": " + text.error());
     FileStamp read = stamp_of(st, *text);
     std::size_t context = clamp_context(config.context_lines.value_or(default_context_lines));

@@ -49,11 +49,12 @@ int read_rest(int fd, std::string& text) {
 
 }  // namespace
 
-Result<std::string> read_regular_file(const std::filesystem::path& path) {
+Result<std::string> read_regular_file(const std::filesystem::path& path, struct stat* opened) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) return os_error(errno);
-    struct stat st {};
+    struct stat own {};
+    struct stat& st = opened ? *opened : own;
     if (::fstat(file.get(), &st) != 0) return os_error(errno);
     if (S_ISDIR(st.st_mode)) return os_error(EISDIR);
     if (!S_ISREG(st.st_mode)) return fail("Not a regular file");
@@ -79,8 +80,8 @@ Result<std::string> read_regular_file(const std::filesystem::path& path) {
     return text;
 }
 
-Result<std::string> read_text_file(const std::filesystem::path& path) {
-    auto text = read_regular_file(path);
+Result<std::string> read_text_file(const std::filesystem::path& path, struct stat* opened) {
+    auto text = read_regular_file(path, opened);
     if (text && !is_valid_utf8(*text)) return fail("stream did not contain valid UTF-8");
     return text;
 }

@@ -10,17 +10,23 @@
 
 #include "common/result.hpp"
 
+struct stat;
+
 namespace qelm {
 
 // The whole content of a regular file. Never blocks on a FIFO or a device:
 // anything but a regular file is refused ("Is a directory", "Not a regular
 // file"). One allocation sized from the file; a file that grows meanwhile is
 // read on to its end. A file too large to hold in memory fails with the
-// system's "Cannot allocate memory" (or "File too large").
-Result<std::string> read_regular_file(const std::filesystem::path& path);
+// system's "Cannot allocate memory" (or "File too large"). `opened`, where
+// given, gets the file as it was opened (its identity is that of the
+// content read).
+Result<std::string> read_regular_file(const std::filesystem::path& path,
+                                      struct stat* opened = nullptr);
 
 // The same, checked to be UTF-8 ("stream did not contain valid UTF-8").
-Result<std::string> read_text_file(const std::filesystem::path& path);
+Result<std::string> read_text_file(const std::filesystem::path& path,
+                                   struct stat* opened = nullptr);
 
 // Whether the path leads to the regular file `device`/`inode` and it holds
 // exactly `text`, compared a block at a time: the file is never held whole.
