@@ -199,9 +199,8 @@ Result<std::string_view> current_text(const Change& change, const WriteBatch& ba
 // from what this run wrote to it) is left alone.
 Result<void> stage_group(ChangeGroup group, const ProjectRoot& root, WriteBatch& batch) {
     const std::filesystem::path& file = group.front().file();
-    std::error_code error;
-    std::filesystem::path real = std::filesystem::canonical(file, error);
-    if (!error && batch.holds(real))
+    std::optional<std::filesystem::path> real = batch.real_path_of(file);
+    if (real && batch.holds(*real))
         if (auto done = batch.finish(); !done) return done;
     std::string storage;
     auto text = current_text(group.front(), batch, storage);
@@ -217,11 +216,11 @@ Result<void> stage_group(ChangeGroup group, const ProjectRoot& root, WriteBatch&
     }
 
     std::string shown = display_path(file, root);
-    if (!error) batch.sweep_leftovers_of(real);
+    if (real) batch.sweep_leftovers_of(*real);
     // The new content is written as it is made, never held whole.
     auto content = [&](ContentSink& sink) { put_new_text(*text, group, sink); };
-    auto pending = error ? prepare_replacement(file, content)
-                         : prepare_resolved_replacement(std::move(real), content);
+    auto pending = real ? prepare_resolved_replacement(*real, content, batch.surroundings_of(*real))
+                        : prepare_replacement(file, content);
     std::string{}.swap(storage);  // each copy of a large file is dropped once done with
     if (!pending) return fail("Failed to write " + shown + ": " + pending.error());
     return add_to_batch(std::move(*pending), group, shown, batch);

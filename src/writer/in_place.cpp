@@ -1,5 +1,6 @@
 #include "writer/in_place.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,6 +20,8 @@ namespace qelm {
 namespace {
 
 constexpr std::array spare_directories{"/var/tmp", "/tmp"};
+constexpr std::string_view spare_prefix = "qelm-backup-";
+constexpr std::string_view backup_suffix = ".qelm-backup";
 
 int pwrite_all(int fd, std::string_view text) {
     off_t offset = 0;
@@ -163,22 +166,50 @@ bool is_append_only(const std::filesystem::path& dir) {
 
 std::filesystem::path backup_path(const std::filesystem::path& target) {
     std::filesystem::path backup = target;
-    backup += ".qelm-backup";
+    backup += backup_suffix;
     return backup;
 }
 
 std::filesystem::path spare_backup_path(const std::filesystem::path& dir, dev_t device,
                                         ino_t inode) {
-    return dir / ("qelm-backup-" + std::to_string(device) + "-" + std::to_string(inode));
+    return dir / (std::string(spare_prefix) + std::to_string(device) + "-" + std::to_string(inode));
 }
 
-Result<void> check_no_leftover_copy(const std::filesystem::path& target, const struct stat& st) {
+CopyListing CopyListing::of_spare_directories() {
+    CopyListing listing;
+    for (const char* dir : spare_directories) listing.add(dir);
+    return listing;
+}
+
+void CopyListing::add(const std::filesystem::path& dir) {
+    if (listed_.contains(dir)) return;
+    DIR* stream = ::opendir(dir.c_str());
+    if (!stream) return;
+    while (const dirent* entry = ::readdir(stream)) {
+        std::string_view name = entry->d_name;
+        if (name.starts_with(spare_prefix) || name.ends_with(backup_suffix))
+            copies_.insert(dir / name);
+    }
+    ::closedir(stream);
+    listed_.insert(dir);
+}
+
+bool CopyListing::may_exist(const std::filesystem::path& copy) const {
+    return !listed_.contains(copy.parent_path()) || copies_.contains(copy);
+}
+
+Result<void> check_no_leftover_copy(const std::filesystem::path& target, const struct stat& st,
+                                    const CopyListing* listing) {
+    auto may_exist = [listing](const std::filesystem::path& copy) {
+        return !listing || listing->may_exist(copy);
+    };
     struct stat copy {};
     std::filesystem::path beside = backup_path(target);
-    if (::lstat(beside.c_str(), &copy) == 0) return fail(leftover_text(beside, target));
+    if (may_exist(beside) && ::lstat(beside.c_str(), &copy) == 0)
+        return fail(leftover_text(beside, target));
     for (const char* dir : spare_directories) {
         std::filesystem::path spare = spare_backup_path(dir, st.st_dev, st.st_ino);
-        if (::lstat(spare.c_str(), &copy) == 0 && S_ISREG(copy.st_mode) &&
+        if (may_exist(spare) && ::lstat(spare.c_str(), &copy) == 0 && S_ISREG(copy.st_mode) &&
             copy.st_uid == ::geteuid())
             return fail(leftover_text(spare, target));
     }

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -28,12 +29,31 @@ std::filesystem::path spare_backup_path(const std::filesystem::path& dir, dev_t 
 // never removed or replaced, so the writer names nothing of its own there.
 bool is_append_only(const std::filesystem::path& dir);
 
+// The copies of old contents in directories listed once a run, for a run
+// that checks many files: each check then looks only for a copy listed. A
+// directory not listed (or that could not be) is looked in for every file.
+class CopyListing {
+public:
+    // Lists /var/tmp and /tmp.
+    static CopyListing of_spare_directories();
+    // Lists `dir` too, unless it was already.
+    void add(const std::filesystem::path& dir);
+    // Whether a file named `copy` may exist.
+    bool may_exist(const std::filesystem::path& copy) const;
+
+private:
+    std::set<std::filesystem::path> listed_;
+    std::set<std::filesystem::path> copies_;  // found in them
+};
+
 // Refuses a file (`st` describes `target`, links resolved) that has a copy of
 // its old content left by an interrupted rewrite, beside it or in /var/tmp
-// or /tmp (there only a copy of this user's own counts):
+// or /tmp (there only a copy of this user's own counts; `listing`, where
+// given, says which may exist):
 // "{copy} holds the content {name} had before an interrupted write; to put it
 // back: mv {copy} {target}; to keep {name} as it is: rm {copy}".
-Result<void> check_no_leftover_copy(const std::filesystem::path& target, const struct stat& st);
+Result<void> check_no_leftover_copy(const std::filesystem::path& target, const struct stat& st,
+                                    const CopyListing* listing = nullptr);
 
 // Rewrites `target` (a real file, links resolved) with `text` without
 // truncating it first. Neither its size nor its bytes change before its whole

@@ -27,6 +27,7 @@ struct NameSnapshot {
 // The call's list: the names it has listed and the snapshot of them that
 // handlers can reach, with the pushes of its handlers.
 struct TemporaryNameList {
+    pid_t owner = ::getpid();  // the call runs in this process throughout
     std::vector<std::string> names;
     std::unique_ptr<const NameSnapshot> shown;
     int slot = -1;
@@ -47,7 +48,7 @@ thread_local TemporaryNameList* current = nullptr;
 // withdrawn, so that a handler always finds every name.
 void show(TemporaryNameList& list) {
     auto next = std::make_unique<NameSnapshot>();
-    next->owner = ::getpid();
+    next->owner = list.owner;
     std::copy_if(list.names.begin(), list.names.end(), std::back_inserter(next->names),
                  [](const std::string& name) { return !name.empty(); });
     int slot = next->names.empty() ? -1 : published.publish(next.get());

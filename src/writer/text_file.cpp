@@ -191,11 +191,14 @@ Result<PendingFile> prepare_replacement(const std::filesystem::path& path,
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
                                                          &std::free);
     if (!resolved) return os_error(errno);
-    return prepare_resolved_replacement(resolved.get(), content);
+    std::filesystem::path real = resolved.get();
+    Surroundings around{is_append_only(real.parent_path()), nullptr};
+    return prepare_resolved_replacement(std::move(real), content, around);
 }
 
 Result<PendingFile> prepare_resolved_replacement(std::filesystem::path resolved,
-                                                 const ContentWriter& content) {
+                                                 const ContentWriter& content,
+                                                 const Surroundings& around) {
     PendingFile pending;
     pending.target_ = std::move(resolved);
     const char* target = pending.target_.c_str();
@@ -203,14 +206,14 @@ Result<PendingFile> prepare_resolved_replacement(std::filesystem::path resolved,
     if (::stat(target, &st) != 0) return os_error(errno);
     // Refused where a plain write would be, whatever the directory allows.
     if (::faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0) return os_error(errno);
-    if (auto clear = check_no_leftover_copy(pending.target_, st); !clear)
+    if (auto clear = check_no_leftover_copy(pending.target_, st, around.copies); !clear)
         return fail(clear.error());
     pending.written_ = FileStamp{true, st.st_dev, st.st_ino, 0, 0};
 
     // A rename would split a file with other hard links; an append-only
     // directory would keep the new file's name for ever.
     std::filesystem::path dir = pending.target_.parent_path();
-    bool in_place = st.st_nlink > 1 || is_append_only(dir);
+    bool in_place = st.st_nlink > 1 || around.append_only_directory;
     if (!in_place) {
         // Made with the file's own permission bits (as the umask leaves
         // them): no name reaches it, and most often no change is needed.

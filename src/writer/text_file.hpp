@@ -25,12 +25,22 @@
 #include "common/file_stamp.hpp"
 #include "common/result.hpp"
 #include "writer/content_sink.hpp"
+#include "writer/in_place.hpp"
 
 namespace qelm {
 
 // What publish did: put the content in place (or found it there already), or
 // found the target changed and wrote nothing.
 enum class Published { Done, Changed };
+
+// What a run of the writer finds out once rather than for every file: whether
+// the target's directory is append-only (is_append_only), and the copies of
+// old contents beside it and in the system's temporary directories (null:
+// looked for).
+struct Surroundings {
+    bool append_only_directory = false;
+    const CopyListing* copies = nullptr;
+};
 
 // The new content of one file, written but not yet in its place.
 class PendingFile {
@@ -49,7 +59,8 @@ public:
 
 private:
     friend Result<PendingFile> prepare_resolved_replacement(std::filesystem::path,
-                                                            const ContentWriter&);
+                                                            const ContentWriter&,
+                                                            const Surroundings&);
     friend Result<void> flush_pending(std::span<PendingFile>);
     friend Result<Published> publish(PendingFile&);
     void drop();
@@ -77,9 +88,11 @@ Result<PendingFile> prepare_replacement(const std::filesystem::path& path, std::
 Result<PendingFile> prepare_replacement(const std::filesystem::path& path,
                                         const ContentWriter& content);
 // The same for a path the caller has just resolved to the real file
-// (`realpath`), so that it is not resolved twice.
+// (`realpath`), so that it is not resolved twice, in `around` as the caller
+// found it.
 Result<PendingFile> prepare_resolved_replacement(std::filesystem::path resolved,
-                                                 const ContentWriter& content);
+                                                 const ContentWriter& content,
+                                                 const Surroundings& around);
 
 // Waits until the contents of all `files` are on disk. Their write-back was
 // started as each was prepared, so the waits overlap, and only these files

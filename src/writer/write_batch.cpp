@@ -24,6 +24,17 @@ WriteBatch::~WriteBatch() { (void)settle(); }
 
 bool WriteBatch::holds(const std::filesystem::path& real) const { return targets_.contains(real); }
 
+Surroundings WriteBatch::surroundings_of(const std::filesystem::path& real) {
+    std::filesystem::path dir = real.parent_path();
+    if (!copies_) copies_ = CopyListing::of_spare_directories();
+    auto found = append_only_.find(dir);
+    if (found == append_only_.end()) {
+        copies_->add(dir);
+        found = append_only_.emplace(dir, is_append_only(dir)).first;
+    }
+    return {found->second, &*copies_};
+}
+
 void WriteBatch::sweep_leftovers_of(const std::filesystem::path& real) {
     std::filesystem::path dir = real.parent_path();
     auto found = leftovers_.find(dir);

@@ -6,13 +6,16 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/file_stamp.hpp"
 #include "common/result.hpp"
+#include "writer/in_place.hpp"
 #include "writer/read_record.hpp"
+#include "writer/real_path.hpp"
 #include "writer/text_file.hpp"
 
 namespace qelm {
@@ -34,6 +37,14 @@ public:
     // must be in place before the file is read again.
     bool holds(const std::filesystem::path& real) const;
 
+    // The real path of `file` (real_path.hpp), each directory resolved once.
+    std::optional<std::filesystem::path> real_path_of(const std::filesystem::path& file) {
+        return real_paths_.of(file);
+    }
+    // What the file at `real` is written amid (text_file.hpp): each
+    // directory looked at and listed once a run, the temporary directories
+    // listed once.
+    Surroundings surroundings_of(const std::filesystem::path& real);
     // Removes the new names of the file at `real` (new_name.hpp) that a run
     // killed outright left beside it. Each directory is listed once a run.
     void sweep_leftovers_of(const std::filesystem::path& real);
@@ -74,6 +85,9 @@ private:
     std::string updated_;  // the lines of the files in place, since the last settle
     std::string first_shown_;  // the first of them, for a failed directory flush
     std::map<std::filesystem::path, std::vector<std::string>> leftovers_;  // by directory
+    RealPaths real_paths_;
+    std::map<std::filesystem::path, bool> append_only_;  // by directory
+    std::optional<CopyListing> copies_;
     WrittenFiles written_;
 };
 

@@ -16,6 +16,7 @@
 #include "support/process.hpp"
 #include "writer/in_place.hpp"
 #include "writer/text_file.hpp"
+#include "writer/write_batch.hpp"
 
 namespace qelm {
 namespace {
@@ -63,10 +64,25 @@ TEST(InPlace, TheSizeLimitFailsFirst) {
     EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"f.txt", "twin.txt"}));
 }
 
+// The file alone, or as a run of many files prepares it: with the
+// directories listed once.
+enum class Through { alone, batch };
+
+Result<PendingFile> prepare(const fs::path& file, std::string_view text, Through through) {
+    if (through == Through::alone) return prepare_replacement(file, text);
+    WriteBatch batch;
+    auto real = batch.real_path_of(file);
+    if (!real) return fail("no real path");
+    return prepare_resolved_replacement(
+        *real, [text](ContentSink& sink) { sink.put(text); }, batch.surroundings_of(*real));
+}
+
 // A copy left by an interrupted rewrite refuses its file on every path (one
-// link or several), and says how to put it back or discard it.
+// link or several, alone or in a batch), and says how to put it back or
+// discard it.
 TEST(InPlace, ALeftoverCopyRefusesItsFile) {
-    for (int links : {1, 2}) {
+    for (auto [links, through] : {std::pair{1, Through::alone}, std::pair{2, Through::alone},
+                                  std::pair{1, Through::batch}, std::pair{2, Through::batch}}) {
         for (const char* where : {"beside", "/var/tmp", "/tmp"}) {
             support::TempDir dir;
             fs::path file = dir.write("f.txt", "v 1.2.3\n");
@@ -77,7 +93,7 @@ TEST(InPlace, ALeftoverCopyRefusesItsFile) {
                                 ? backup_path(file)
                                 : spare_backup_path(where, st.st_dev, st.st_ino);
             write_file(copy, "v 1.2.2\n");
-            auto pending = prepare_replacement(file, "v 1.2.4\n");
+            auto pending = prepare(file, "v 1.2.4\n", through);
             fs::remove(copy);
             ASSERT_FALSE(pending) << where;
             EXPECT_EQ(pending.error(), copy.string() +
