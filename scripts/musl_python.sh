@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # musl_python.sh 3.X: a musl CPython 3.X to run the x86-64 musllinux wheels
 # with on this glibc machine, built with musl-tools' musl-gcc from Debian's
-# source package of python3.X (Debian 12 has 3.11, Debian 13 3.13) into
-# build/musl-python/3.X; prints its interpreter's path, or says on standard
-# error why there is none. Only what a venv and qelm need is built: modules
+# source package of python3.X (from the machine's release, else from the
+# archive's stable, testing or unstable: Debian 12 has 3.11, Debian 13 3.13)
+# into build/musl-python/3.X; prints its interpreter's path, or says on
+# standard error why there is none. Only what a venv and qelm need is built: modules
 # needing libraries musl has no build of here (zlib, ssl, ctypes ...) fail to
 # build and are left out. The source comes through a scratch apt state (the
 # machine's sources lists and system are not touched).
@@ -19,28 +20,34 @@ command -v musl-gcc >/dev/null || {
     echo "musl-gcc is not installed (scripts/setup.sh installs musl-tools as root)" >&2
     exit 1
 }
-# The archive the machine already uses, its source packages.
+# The archive the machine already uses, its source packages: the machine's
+# release first, then the archive's newer ones.
 uri=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -1)
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 mkdir -p "$work/apt/state/lists/partial" "$work/apt/cache/archives/partial"
 touch "$work/apt/status"
-echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] ${uri:-http://deb.debian.org/debian} $suite main" \
-    >"$work/sources.list"
+for s in "$suite" stable testing unstable; do
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] ${uri:-http://deb.debian.org/debian} $s main"
+done >"$work/sources.list"
 apt_options=(-o "Dir::State=$work/apt/state" -o "Dir::State::status=$work/apt/status"
              -o "Dir::Cache=$work/apt/cache" -o "Dir::Etc::SourceList=$work/sources.list"
              -o "Dir::Etc::SourceParts=/dev/null")
-if [[ ! -f $work/apt/.updated ]]; then
+if ! cmp -s "$work/sources.list" "$work/apt/.updated"; then
     apt-get -qq "${apt_options[@]}" update >/dev/null
-    touch "$work/apt/.updated"
+    cp "$work/sources.list" "$work/apt/.updated"
 fi
 src=$work/src-$minor
 rm -rf "$src" "$prefix" && mkdir -p "$src"
-if ! (cd "$src" && apt-get -qq "${apt_options[@]}" source --download-only "python$minor" \
-        >/dev/null 2>&1); then
-    echo "Debian's archive has no source of python$minor" >&2
-    exit 1
-fi
-tar -xf "$src"/python"$minor"_*.orig.tar.* -C "$src"
+fetched=
+for s in "$suite" stable testing unstable; do
+    if (cd "$src" && apt-get -qq "${apt_options[@]}" source --download-only "python$minor/$s" \
+            >/dev/null 2>&1); then
+        fetched=$s
+        break
+    fi
+done
+[[ -n $fetched ]] || { echo "Debian's archive has no source of python$minor" >&2; exit 1; }
+tar -xf "$(ls "$src"/python"$minor"_*.orig.tar.* | grep -v "\.asc$" | head -1)" -C "$src"
 
 # musl-gcc must not be told about glibc's multiarch include directory: CPython
 # asks the compiler (-print-multiarch) and dpkg-architecture for it and would
@@ -58,7 +65,8 @@ log=$work/build-$minor.log
 (
     cd "$src"/Python-*/
     PATH=$tools:$PATH
-    ./configure -q CC="$tools/cc" --without-ensurepip --disable-test-modules --prefix="$prefix"
+    # pkg-config would name this machine's glibc builds of zlib and the rest.
+    ./configure -q CC="$tools/cc" PKG_CONFIG=false --without-ensurepip --disable-test-modules --prefix="$prefix"
     make -j "$(nproc)" -s
     make -s install
 ) >"$log" 2>&1 || { echo "building python$minor with musl failed (see $log)" >&2; exit 1; }
