@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
-#include <set>
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "bump/apply.hpp"
@@ -10,6 +12,7 @@
 #include "bump/increment.hpp"
 #include "common/interrupt.hpp"
 #include "common/output.hpp"
+#include "common/path_order.hpp"
 #include "common/text.hpp"
 #include "common/utf8.hpp"
 #include "config/discovery.hpp"
@@ -24,10 +27,13 @@ namespace {
 
 // The distinct files of the selected changes, ordered component by component.
 std::vector<std::filesystem::path> changed_files(const std::vector<Change>& changes) {
-    std::set<std::filesystem::path> files;
+    std::unordered_set<std::string_view> seen;
+    std::vector<std::string_view> names;
     for (const Change& change : changes)
-        if (change.selected) files.insert(change.file());
-    return {files.begin(), files.end()};
+        if (change.selected && seen.insert(change.file().native()).second)
+            names.push_back(change.file().native());
+    std::sort(names.begin(), names.end(), path_less);
+    return {names.begin(), names.end()};
 }
 
 // Everything that can fail before writing fails here, before the review:

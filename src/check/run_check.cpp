@@ -9,6 +9,7 @@
 
 #include "bump/collect.hpp"
 #include "bump/increment.hpp"
+#include "common/path_order.hpp"
 #include "config/discovery.hpp"
 #include "config/dotted_key.hpp"
 #include "config/load.hpp"
@@ -33,7 +34,7 @@ void shown_relative(std::vector<SourceReport>& sources) {
 // version, or the error a bump would stop with there.
 FileCheck check_file(const Config& config, const FileConfig& entry, const fs::path& root,
                      const std::string& current, const std::string& next,
-                     std::set<fs::path>& changed) {
+                     std::set<fs::path, PathLess>& changed) {
     FileKind kind = entry.kind.value_or(config.default_kind);
     FileCheck file{entry.src.string(), std::string(spelling(kind)), {}, entry.search, {}, {}};
     if (entry.key) file.key = dotted_key(*entry.key);
@@ -55,7 +56,7 @@ FileCheck check_file(const Config& config, const FileConfig& entry, const fs::pa
 // Each listed file, with the lines a bump would change there; the files it
 // would change go to `changed`. The patch version, when there is one.
 std::optional<std::string> check_files(const Config& config, CheckReport& report,
-                                       std::set<fs::path>& changed) {
+                                       std::set<fs::path, PathLess>& changed) {
     if (!config.current_version) {
         report.problems.push_back("No current_version found in config");
         return std::nullopt;
@@ -83,7 +84,7 @@ std::optional<std::string> check_files(const Config& config, CheckReport& report
 // the patch version. Without them (nothing to change, no new version) only
 // the action set is checked.
 void check_git(const Config& config, const std::optional<std::string>& next,
-               const std::set<fs::path>& changed, CheckReport& report) {
+               const std::set<fs::path, PathLess>& changed, CheckReport& report) {
     if (!next || changed.empty()) {
         if (auto valid = validate_git_actions(config.git); !valid)
             report.problems.push_back(valid.error());
@@ -124,7 +125,7 @@ CheckReport gather_check() {
     }
     report.found = true;
     report.current_version = config->current_version;
-    std::set<fs::path> changed;
+    std::set<fs::path, PathLess> changed;
     auto next = check_files(*config, report, changed);
     check_git(*config, next, changed, report);
     return report;

@@ -175,27 +175,26 @@ std::filesystem::path spare_backup_path(const std::filesystem::path& dir, dev_t 
     return dir / (std::string(spare_prefix) + std::to_string(device) + "-" + std::to_string(inode));
 }
 
-CopyListing CopyListing::of_spare_directories() {
-    CopyListing listing;
-    for (const char* dir : spare_directories) listing.add(dir);
-    return listing;
+void CopyListing::note(const std::filesystem::path& target) {
+    use(target.parent_path());
+    for (const char* dir : spare_directories) use(dir);
 }
 
-void CopyListing::add(const std::filesystem::path& dir) {
-    if (listed_.contains(dir)) return;
+void CopyListing::use(const std::filesystem::path& dir) {
+    if (++uses_[dir.native()] != 2) return;
     DIR* stream = ::opendir(dir.c_str());
     if (!stream) return;
     while (const dirent* entry = ::readdir(stream)) {
         std::string_view name = entry->d_name;
         if (name.starts_with(spare_prefix) || name.ends_with(backup_suffix))
-            copies_.insert(dir / name);
+            copies_.insert((dir / name).native());
     }
     ::closedir(stream);
-    listed_.insert(dir);
+    listed_.insert(dir.native());
 }
 
 bool CopyListing::may_exist(const std::filesystem::path& copy) const {
-    return !listed_.contains(copy.parent_path()) || copies_.contains(copy);
+    return !listed_.contains(copy.parent_path().native()) || copies_.contains(copy.native());
 }
 
 Result<void> check_no_leftover_copy(const std::filesystem::path& target, const struct stat& st,

@@ -5,9 +5,10 @@
 #include <sys/types.h>
 
 #include <filesystem>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "common/result.hpp"
 
@@ -29,21 +30,25 @@ std::filesystem::path spare_backup_path(const std::filesystem::path& dir, dev_t 
 // never removed or replaced, so the writer names nothing of its own there.
 bool is_append_only(const std::filesystem::path& dir);
 
-// The copies of old contents in directories listed once a run, for a run
-// that checks many files: each check then looks only for a copy listed. A
-// directory not listed (or that could not be) is looked in for every file.
+// The copies of old contents in the directories a run checks files of, each
+// listed once, for a run that checks many files: a check then looks only
+// for a copy listed. A directory is listed when a second file needs it (a
+// run of one file lists nothing); one not listed (or that could not be) is
+// looked in for every file.
 class CopyListing {
 public:
-    // Lists /var/tmp and /tmp.
-    static CopyListing of_spare_directories();
-    // Lists `dir` too, unless it was already.
-    void add(const std::filesystem::path& dir);
+    // Notes that `target`'s copies are about to be looked for: beside it, in
+    // /var/tmp and in /tmp.
+    void note(const std::filesystem::path& target);
     // Whether a file named `copy` may exist.
     bool may_exist(const std::filesystem::path& copy) const;
 
 private:
-    std::set<std::filesystem::path> listed_;
-    std::set<std::filesystem::path> copies_;  // found in them
+    void use(const std::filesystem::path& dir);
+
+    std::unordered_map<std::string, int> uses_;  // by directory
+    std::unordered_set<std::string> listed_;
+    std::unordered_set<std::string> copies_;  // found in them
 };
 
 // Refuses a file (`st` describes `target`, links resolved) that has a copy of

@@ -20,11 +20,11 @@ std::optional<std::filesystem::path> RealPaths::of(const std::filesystem::path& 
     std::filesystem::path dir = file.parent_path();
     std::filesystem::path name = file.filename();
     if (dir.empty() || name.empty() || name == "." || name == "..") return resolved(file);
-    auto found = directories_.find(dir);
+    auto found = directories_.find(dir.native());
     if (found == directories_.end()) {
         auto real_dir = resolved(dir);
         if (!real_dir) return std::nullopt;
-        found = directories_.emplace(std::move(dir), std::move(*real_dir)).first;
+        found = directories_.emplace(dir.native(), std::move(*real_dir)).first;
     }
     std::filesystem::path real = found->second / name;
     struct stat st {};

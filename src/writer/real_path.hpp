@@ -3,7 +3,8 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
+#include <string>
+#include <unordered_map>
 #include <optional>
 
 namespace qelm {
@@ -16,7 +17,7 @@ public:
     std::optional<std::filesystem::path> of(const std::filesystem::path& file);
 
 private:
-    std::map<std::filesystem::path, std::filesystem::path> directories_;  // as given -> real
+    std::unordered_map<std::string, std::filesystem::path> directories_;  // as given -> real
 };
 
 }  // namespace qelm

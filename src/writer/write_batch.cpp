@@ -22,29 +22,28 @@ WriteBatch::WriteBatch() : limit_(open_file_limit()) {}
 
 WriteBatch::~WriteBatch() { (void)settle(); }
 
-bool WriteBatch::holds(const std::filesystem::path& real) const { return targets_.contains(real); }
+bool WriteBatch::holds(const std::filesystem::path& real) const { return targets_.contains(real.native()); }
 
 Surroundings WriteBatch::surroundings_of(const std::filesystem::path& real) {
     std::filesystem::path dir = real.parent_path();
-    if (!copies_) copies_ = CopyListing::of_spare_directories();
-    auto found = append_only_.find(dir);
-    if (found == append_only_.end()) {
-        copies_->add(dir);
-        found = append_only_.emplace(dir, is_append_only(dir)).first;
-    }
-    return {found->second, &*copies_};
+    auto found = append_only_.find(dir.native());
+    if (found == append_only_.end())
+        found = append_only_.emplace(dir.native(), is_append_only(dir)).first;
+    copies_.note(real);
+    return {found->second, &copies_};
 }
 
 void WriteBatch::sweep_leftovers_of(const std::filesystem::path& real) {
     std::filesystem::path dir = real.parent_path();
-    auto found = leftovers_.find(dir);
-    if (found == leftovers_.end()) found = leftovers_.emplace(dir, leftover_names(dir)).first;
+    auto found = leftovers_.find(dir.native());
+    if (found == leftovers_.end())
+        found = leftovers_.emplace(dir.native(), leftover_names(dir)).first;
     if (!found->second.empty()) remove_leftovers_of(dir, found->second, real.filename().native());
 }
 
 Result<void> WriteBatch::add(PendingFile file, const FileStamp& read, std::string shown,
                              std::string updated) {
-    targets_.insert(file.target());
+    targets_.insert(file.target().native());
     files_.push_back(std::move(file));
     held_.push_back({read, std::move(shown), std::move(updated)});
     if (files_.size() < limit_) return {};

@@ -5,13 +5,15 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/file_stamp.hpp"
+#include "common/path_order.hpp"
 #include "common/result.hpp"
 #include "writer/in_place.hpp"
 #include "writer/read_record.hpp"
@@ -42,8 +44,8 @@ public:
         return real_paths_.of(file);
     }
     // What the file at `real` is written amid (text_file.hpp): each
-    // directory looked at and listed once a run, the temporary directories
-    // listed once.
+    // directory looked at once a run, and listed once for the copies of old
+    // contents in it, as are /var/tmp and /tmp (in_place.hpp).
     Surroundings surroundings_of(const std::filesystem::path& real);
     // Removes the new names of the file at `real` (new_name.hpp) that a run
     // killed outright left beside it. Each directory is listed once a run.
@@ -80,14 +82,14 @@ private:
     std::size_t limit_;
     std::vector<PendingFile> files_;
     std::vector<Held> held_;  // for each of files_
-    std::set<std::filesystem::path> targets_;
-    std::set<std::filesystem::path> renamed_into_;  // directories, since the last settle
+    std::unordered_set<std::string> targets_;  // real paths
+    std::set<std::filesystem::path, PathLess> renamed_into_;  // directories, since the last settle
     std::string updated_;  // the lines of the files in place, since the last settle
     std::string first_shown_;  // the first of them, for a failed directory flush
-    std::map<std::filesystem::path, std::vector<std::string>> leftovers_;  // by directory
+    std::unordered_map<std::string, std::vector<std::string>> leftovers_;  // by directory
     RealPaths real_paths_;
-    std::map<std::filesystem::path, bool> append_only_;  // by directory
-    std::optional<CopyListing> copies_;
+    std::unordered_map<std::string, bool> append_only_;  // by directory
+    CopyListing copies_;
     WrittenFiles written_;
 };
 

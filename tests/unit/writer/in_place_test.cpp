@@ -64,13 +64,14 @@ TEST(InPlace, TheSizeLimitFailsFirst) {
     EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"f.txt", "twin.txt"}));
 }
 
-// The file alone, or as a run of many files prepares it: with the
-// directories listed once.
+// The file alone, or as a run of many files prepares it after another file
+// of the same directory: with the directories listed once.
 enum class Through { alone, batch };
 
 Result<PendingFile> prepare(const fs::path& file, std::string_view text, Through through) {
     if (through == Through::alone) return prepare_replacement(file, text);
     WriteBatch batch;
+    (void)batch.surroundings_of(file.parent_path() / "first.txt");
     auto real = batch.real_path_of(file);
     if (!real) return fail("no real path");
     return prepare_resolved_replacement(
