@@ -17,7 +17,8 @@ bool plain(std::string_view path) {
 }  // namespace
 
 bool path_less(std::string_view x, std::string_view y) {
-    if (!plain(x) || !plain(y)) return std::filesystem::path(x).compare(std::filesystem::path(y)) < 0;
+    if (!plain(x) || !plain(y))
+        return std::filesystem::path(x).compare(std::filesystem::path(y)) < 0;
     bool x_rooted = x.starts_with('/');
     if (x_rooted != y.starts_with('/')) return !x_rooted;  // a relative path first
     // Component by component is character by character with the separator

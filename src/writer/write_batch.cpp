@@ -22,7 +22,9 @@ WriteBatch::WriteBatch() : limit_(open_file_limit()) {}
 
 WriteBatch::~WriteBatch() { (void)settle(); }
 
-bool WriteBatch::holds(const std::filesystem::path& real) const { return targets_.contains(real.native()); }
+bool WriteBatch::holds(const std::filesystem::path& real) const {
+    return targets_.contains(real.native());
+}
 
 Surroundings WriteBatch::surroundings_of(const std::filesystem::path& real) {
     std::filesystem::path dir = real.parent_path();
