@@ -575,9 +575,9 @@ def main():
                         help="also 10,000 and 100,000 files (about an hour on a loaded 2-core "
                              "machine)")
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--flush-runs", type=int, default=7,
+    parser.add_argument("--flush-runs", type=int, default=11,
                         help="runs of qelm and sed -i on 2,000 files (the peers: --runs)")
-    parser.add_argument("--dirty-runs", type=int, default=11,
+    parser.add_argument("--dirty-runs", type=int, default=21,
                         help="runs of the small bump with another program's data unwritten "
                              "(a noisy case, hence more)")
     parser.add_argument("--peer-runs", type=int, default=3,
