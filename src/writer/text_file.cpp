@@ -46,8 +46,8 @@ void copy_attributes(const std::filesystem::path& from, int fd) {
 
 // Gives the new file `fd` (as it was made: `made`), its content written,
 // the original's owner (where allowed), permission bits and extended
-// attributes, then starts its write-back. Owner and bits are set only where
-// they differ. Returns 0 or an errno value.
+// attributes. Owner and bits are set only where they differ. Returns 0 or an
+// errno value.
 int finish_new_file(int fd, const std::filesystem::path& original, const struct stat& st,
                     const struct stat& made) {
     // Owner first: a change of owner clears the set-user-ID bit.
@@ -57,7 +57,6 @@ int finish_new_file(int fd, const std::filesystem::path& original, const struct 
         ::fchmod(fd, st.st_mode & 07777) != 0)
         return errno;
     copy_attributes(original, fd);
-    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     return 0;
 }
 
@@ -250,6 +249,9 @@ Result<PendingFile> prepare_resolved_replacement(std::filesystem::path resolved,
 Result<void> flush_pending(std::span<PendingFile> files) {
     std::map<dev_t, bool> journaled;  // by device
     std::map<dev_t, int> last;        // by device: the file written out last
+    // Every write-back started in one go: the disk takes them as one stream.
+    for (PendingFile& file : files)
+        if (file.fd_ >= 0) (void)::sync_file_range(file.fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
     for (PendingFile& file : files) {
         if (file.fd_ < 0) continue;
         dev_t device = file.written_.device;

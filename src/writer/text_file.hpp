@@ -3,8 +3,8 @@
 //
 // A replacement goes in three steps, so that many files share their flushes:
 // prepare_replacement writes the new content into an unnamed file beside the
-// target and starts its write-back; flush_pending waits for the contents of
-// many pending files at once; publish names each content and renames it over
+// target; flush_pending starts the write-back of many pending files in one
+// go, then waits for each; publish names each content and renames it over
 // its target, one file at a time, so at most one such name exists at any
 // moment. flush_directories then puts the renames on disk. A file that cannot
 // be replaced by a rename (other hard links, a directory where no file may be
@@ -94,8 +94,11 @@ Result<PendingFile> prepare_resolved_replacement(std::filesystem::path resolved,
                                                  const ContentWriter& content,
                                                  const Surroundings& around);
 
-// Waits until the contents of all `files` are on disk. Their write-back was
-// started as each was prepared, so the waits overlap, and only these files
+// Waits until the contents of all `files` are on disk. Their write-back is
+// started for all of them first, back to back, so that the disk takes them
+// as one stream (started one file at a time, between the writing of the
+// next, each small write went to an idle disk on its own) and the waits
+// overlap; only these files
 // are flushed, never what other programs wrote. On a file system with one
 // journal (ext4, XFS), as git's batch mode does, each content is written
 // out and waited for without a flush of the disk's cache, then one full

@@ -1,5 +1,5 @@
-// New file contents written together: their write-back started as each is
-// prepared, one wait for all of them, then the renames one file at a time
+// New file contents written together: their write-back started together,
+// one wait for all of them, then the renames one file at a time
 // (see text_file.hpp). The directories renamed into are flushed once a run,
 // when it finishes, not once a batch.
 #pragma once
