@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "common/output.hpp"
 #include "writer/new_name.hpp"
@@ -26,21 +27,26 @@ bool WriteBatch::holds(const std::filesystem::path& real) const {
     return targets_.contains(real.native());
 }
 
-Surroundings WriteBatch::surroundings_of(const std::filesystem::path& real) {
+WriteBatch::Directory& WriteBatch::directory_of(const std::filesystem::path& real) {
     std::filesystem::path dir = real.parent_path();
-    auto found = append_only_.find(dir.native());
-    if (found == append_only_.end())
-        found = append_only_.emplace(dir.native(), is_append_only(dir)).first;
+    auto found = directories_.find(dir.native());
+    if (found == directories_.end()) {
+        Directory facts{leftover_names(dir), is_append_only(dir)};
+        found = directories_.emplace(dir.native(), std::move(facts)).first;
+    }
+    return found->second;
+}
+
+Surroundings WriteBatch::surroundings_of(const std::filesystem::path& real) {
+    bool append_only = directory_of(real).append_only;
     copies_.note(real);
-    return {found->second, &copies_};
+    return {append_only, &copies_};
 }
 
 void WriteBatch::sweep_leftovers_of(const std::filesystem::path& real) {
-    std::filesystem::path dir = real.parent_path();
-    auto found = leftovers_.find(dir.native());
-    if (found == leftovers_.end())
-        found = leftovers_.emplace(dir.native(), leftover_names(dir)).first;
-    if (!found->second.empty()) remove_leftovers_of(dir, found->second, real.filename().native());
+    const std::vector<std::string>& leftovers = directory_of(real).leftovers;
+    if (!leftovers.empty())
+        remove_leftovers_of(real.parent_path(), leftovers, real.filename().native());
 }
 
 Result<void> WriteBatch::add(PendingFile file, const FileStamp& read, std::string shown,

@@ -70,12 +70,18 @@ public:
     Result<void> finish();
 
 private:
+    // What a run finds out once of each directory it writes into.
+    struct Directory {
+        std::vector<std::string> leftovers;  // new names a killed run left
+        bool append_only = false;
+    };
     struct Held {
         FileStamp read;
         std::string shown;
         std::string updated;
     };
 
+    Directory& directory_of(const std::filesystem::path& real);
     Result<void> put_in_place();
     Result<void> settle();
 
@@ -86,9 +92,8 @@ private:
     std::set<std::filesystem::path, PathLess> renamed_into_;  // directories, since the last settle
     std::string updated_;  // the lines of the files in place, since the last settle
     std::string first_shown_;  // the first of them, for a failed directory flush
-    std::unordered_map<std::string, std::vector<std::string>> leftovers_;  // by directory
     RealPaths real_paths_;
-    std::unordered_map<std::string, bool> append_only_;  // by directory
+    std::unordered_map<std::string, Directory> directories_;  // by real path
     CopyListing copies_;
     WrittenFiles written_;
 };
