@@ -24,21 +24,8 @@ command -v qemu-aarch64-static >/dev/null || {
 }
 [[ -f $sysroot/.ready ]] && { echo "$sysroot"; exit 0; }
 
-uri=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -1)
-suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-suites=("$suite" stable testing unstable)
-mkdir -p "$work/apt/state/lists/partial" "$work/apt/cache/archives/partial"
-touch "$work/apt/status"
-for s in "${suites[@]}"; do
-    echo "deb [arch=arm64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] ${uri:-http://deb.debian.org/debian} $s main"
-done >"$work/sources.list"
-apt_options=(-o "Dir::State=$work/apt/state" -o "Dir::State::status=$work/apt/status"
-             -o "Dir::Cache=$work/apt/cache" -o APT::Architecture=arm64 -o "APT::Architectures::=arm64"
-             -o "Dir::Etc::SourceList=$work/sources.list" -o "Dir::Etc::SourceParts=/dev/null")
-if ! cmp -s "$work/sources.list" "$work/apt/.updated"; then
-    apt-get -qq "${apt_options[@]}" update >/dev/null
-    cp "$work/sources.list" "$work/apt/.updated"
-fi
+. "$root/scripts/debian_apt.sh"
+scratch_apt "$work" deb arch=arm64 -o APT::Architecture=arm64 -o "APT::Architectures::=arm64"
 release=
 for s in "${suites[@]}"; do
     if apt-cache "${apt_options[@]}" madison "python$minor-minimal" 2>/dev/null | grep -q " $s/main "; then

@@ -145,47 +145,46 @@ granted, wanted = (parse_platform(tag) for tag in sys.argv[1:])
 sys.exit(not (granted[0::2] == wanted[0::2] and granted[1] <= wanted[1]))' "$1" "$2" 2>/dev/null
 }
 
-check_arm64() {  # check_arm64 SYSROOT MINOR WHEEL: imports and runs it under qemu
-    local sysroot=$1 minor=$2 wheel=$3 dir
+# check_elsewhere TARGET MINOR WHEEL SITE RUN...: pip of the build machine's
+# Python installs WHEEL into SITE for TARGET's platform (pip refuses a foreign
+# wheel for itself); then RUN..., a command running the target's CPython 3.MINOR
+# with the arguments given, must run `qelm --version`, `python -m qelm current`
+# and import _qelm on the target's machine, in a project outside the tree.
+check_elsewhere() {
+    local target=$1 minor=$2 wheel=$3 site=$4 dir
+    shift 4
     dir=$(mktemp -d -p "$scratch")
     mkdir "$dir/wheels" "$dir/project"
     cp "$wheel" "$dir/wheels/"
-    # pip of the build machine's Python installs for the wheel's platform.
     pip_quiet "$(find_python "3.$minor")" install --no-index --find-links "$dir/wheels" \
-        --root-user-action=ignore --target "$dir/site" --platform "$(platform_of aarch64-linux-gnu.2.17)" \
+        --root-user-action=ignore --target "$site" --platform "$(platform_of "$target")" \
         --python-version "3.$minor" --implementation cp --only-binary=:all: qelm
     printf 'current-version = "4.5.6"\n' >"$dir/project/qelm.toml"
     (
         cd "$dir/project"
-        arm() { PYTHONPATH=$dir/site PYTHONNOUSERSITE=1 qemu-aarch64-static -L "$sysroot" \
-            "$sysroot/usr/bin/python3.$minor" "$@"; }
         expect() { [[ $1 == "$2" ]] || { echo "dist: expected '$2', got '$1'" >&2; exit 1; }; }
-        expect "$(arm "$dir/site/bin/qelm" --version)" "qelm $version"
-        expect "$(arm -m qelm current)" "4.5.6"
-        expect "$(arm -c 'import _qelm, qelm._qelm, platform; print(_qelm is qelm._qelm, platform.machine())')" "True aarch64"
+        expect "$("$@" "$site/bin/qelm" --version)" "qelm $version"
+        expect "$("$@" -m qelm current)" "4.5.6"
+        expect "$("$@" -c 'import _qelm, qelm._qelm, platform; print(_qelm is qelm._qelm, platform.machine())')" \
+            "True ${target%%-*}"
     )
+}
+
+check_arm64() {  # check_arm64 SYSROOT MINOR WHEEL: imports and runs it under qemu
+    local sysroot=$1 minor=$2 wheel=$3 site
+    site=$(mktemp -d -p "$scratch")
+    check_elsewhere aarch64-linux-gnu.2.17 "$minor" "$wheel" "$site" \
+        env PYTHONPATH="$site" PYTHONNOUSERSITE=1 \
+        qemu-aarch64-static -L "$sysroot" "$sysroot/usr/bin/python3.$minor"
     say "checked $(basename "$wheel") under qemu-aarch64-static with Debian's arm64 python3.$minor"
 }
 
 check_musl() {  # check_musl PYTHON MINOR WHEEL: installs and runs it with a musl CPython
-    local python=$1 minor=$2 wheel=$3 dir site
-    dir=$(mktemp -d -p "$scratch")
-    mkdir "$dir/wheels" "$dir/project"
-    cp "$wheel" "$dir/wheels/"
-    "$python" -m venv --without-pip "$dir/venv"
-    site=$dir/venv/lib/python3.$minor/site-packages
-    # pip of the build machine's Python installs for the wheel's platform.
-    pip_quiet "$(find_python "3.$minor")" install --no-index --find-links "$dir/wheels" \
-        --root-user-action=ignore --target "$site" --platform "$(platform_of x86_64-linux-musl)" \
-        --python-version "3.$minor" --implementation cp --only-binary=:all: qelm
-    printf 'current-version = "4.5.6"\n' >"$dir/project/qelm.toml"
-    (
-        cd "$dir/project"
-        expect() { [[ $1 == "$2" ]] || { echo "dist: expected '$2', got '$1'" >&2; exit 1; }; }
-        expect "$("$dir/venv/bin/python" "$site/bin/qelm" --version)" "qelm $version"
-        expect "$("$dir/venv/bin/python" -m qelm current)" "4.5.6"
-        expect "$("$dir/venv/bin/python" -c 'import _qelm, qelm._qelm; print(_qelm is qelm._qelm)')" True
-    )
+    local python=$1 minor=$2 wheel=$3 venv
+    venv=$(mktemp -d -p "$scratch")/venv
+    "$python" -m venv --without-pip "$venv"
+    check_elsewhere x86_64-linux-musl "$minor" "$wheel" "$venv/lib/python3.$minor/site-packages" \
+        "$venv/bin/python"
     say "checked $(basename "$wheel") in a virtual environment of a musl CPython 3.$minor"
 }
 

@@ -20,26 +20,13 @@ command -v musl-gcc >/dev/null || {
     echo "musl-gcc is not installed (scripts/setup.sh installs musl-tools as root)" >&2
     exit 1
 }
-# The archive the machine already uses, its source packages: the machine's
-# release first, then the archive's newer ones.
-uri=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -1)
-suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-mkdir -p "$work/apt/state/lists/partial" "$work/apt/cache/archives/partial"
-touch "$work/apt/status"
-for s in "$suite" stable testing unstable; do
-    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] ${uri:-http://deb.debian.org/debian} $s main"
-done >"$work/sources.list"
-apt_options=(-o "Dir::State=$work/apt/state" -o "Dir::State::status=$work/apt/status"
-             -o "Dir::Cache=$work/apt/cache" -o "Dir::Etc::SourceList=$work/sources.list"
-             -o "Dir::Etc::SourceParts=/dev/null")
-if ! cmp -s "$work/sources.list" "$work/apt/.updated"; then
-    apt-get -qq "${apt_options[@]}" update >/dev/null
-    cp "$work/sources.list" "$work/apt/.updated"
-fi
+# The source packages of the machine's release, then of the archive's newer ones.
+. "$root/scripts/debian_apt.sh"
+scratch_apt "$work" deb-src
 src=$work/src-$minor
 rm -rf "$src" "$prefix" && mkdir -p "$src"
 fetched=
-for s in "$suite" stable testing unstable; do
+for s in "${suites[@]}"; do
     if (cd "$src" && apt-get -qq "${apt_options[@]}" source --download-only "python$minor/$s" \
             >/dev/null 2>&1); then
         fetched=$s
