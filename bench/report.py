@@ -11,6 +11,10 @@ PY, NATIVE, TBUMP, BMV, SED = ("qelm (Python)", "qelm (native)", "tbump", "bump-
 STATIC = "qelm (native, static musl)"
 PEERS = (TBUMP, BMV)
 DIRTY_FLOOR = "sed -i + fdatasync each"
+DIRTY_PY_FLOOR = "Python + fdatasync each"
+DIRTY_SYNCFS = "sed -i + syncfs"
+# Each qelm command against the floor of its kind in that case.
+DIRTY_FLOORS = {PY: DIRTY_PY_FLOOR, NATIVE: DIRTY_FLOOR}
 KEY_BENCHMARKS = ("key_down", "key_space", "key_all_none")
 MB = 1_000_000
 
@@ -195,13 +199,14 @@ def targets_section(r):
                      f"{speedup:.2f}×", verdict(speedup >= 2)])
     d = r.get("dirty_disk")
     if d:
-        floor = d["results"][DIRTY_FLOOR]
-        worst = max((PY, NATIVE), key=lambda n: paired(d["results"][n], floor))
-        w = paired(d["results"][worst], floor)
+        res = d["results"]
+        worst = max(DIRTY_FLOORS, key=lambda n: paired(res[n], res[DIRTY_FLOORS[n]]))
+        w = paired(res[worst], res[DIRTY_FLOORS[worst]])
         rows.append(["small bump with another program's data unwritten: qelm ≤ the same edits "
-                     "flushed one file at a time (slower of the two commands; median of the "
-                     "ratios within each turn)",
-                     f"{both_ratios(d['results'][worst], floor)} ({worst})", verdict(w <= 1)])
+                     "flushed one file at a time by a program of its kind (each command against "
+                     "its floor, the worse shown; median of the ratios within each turn)",
+                     f"{both_ratios(res[worst], res[DIRTY_FLOORS[worst]])} ({worst})",
+                     verdict(w <= 1)])
     ten, hundred = files_case(r, 10_000), files_case(r, 100_000)
     if ten and hundred:
         growth = value(hundred[PY], ten[PY])
@@ -330,18 +335,23 @@ def dirty_disk_section(r):
     d = r.get("dirty_disk")
     if not d:
         return ""
-    floor = DIRTY_FLOOR
-    return ("## A small bump with another program's data unwritten\n\nSix small files; before "
-            f"every run, {d['dirty_bytes'] // 1_000_000:,} MB are written to another file on the "
-            "same file system and left unflushed, as a build or a download leaves them. The "
-            f"floor, `{floor}`, makes the same edits with `sed -i`, then flushes the six files "
-            "one by one (`sync --data`). qelm flushes only its own files (no `syncfs`): two "
-            "journal commits on ext4, one for the new contents before their renames and one "
-            "for the directory after them, each of which may still wait for the other "
-            "program's data the file system orders before it.\n\n"
-            + table(DETAIL_HEAD[:-1] + [f"vs `{floor}`"],
-                    [row[:-1] + [ratio(v, d["results"][floor])]
-                     for row, v in zip(detail(d["results"]), d["results"].values())]))
+    res = d["results"]
+    floor_of = {**DIRTY_FLOORS, DIRTY_SYNCFS: DIRTY_FLOOR}
+    rows = [row[:-1] + [ratio(v, res[floor_of[name]]) if name in floor_of else "–"]
+            for row, (name, v) in zip(detail(res), res.items())]
+    return ("## A small bump with another program's data unwritten\n\n"
+            f"{d['files']} small files; before every run, {d['dirty_bytes'] // 1_000_000:,} MB "
+            "are written to a new file on the same file system and left unflushed, as a build "
+            "or a download leaves them. Each qelm command is measured against a floor of its "
+            f"kind that makes the same edits and flushes the files one by one: `{DIRTY_PY_FLOOR}` "
+            "(the same Python interpreter writes each file beside itself, flushes it with "
+            f"`os.fdatasync` and renames it over the old one) and `{DIRTY_FLOOR}` (`sed -i`, then "
+            f"`sync --data`). `{DIRTY_SYNCFS}` makes the same edits and flushes the whole file "
+            "system (`sync --file-system`), which waits for the other program's data: the cost "
+            "this case is there to catch. qelm flushes only its own files: two journal commits "
+            "on ext4, one for the new contents before their renames and one for the directory "
+            "after them.\n\n"
+            + table(DETAIL_HEAD[:-1] + ["vs its floor"], rows))
 
 
 def context_section(r):

@@ -395,15 +395,22 @@ def bench_git_project(scratch, runs, limit):
 
 
 DIRTY_BYTES = 500 * MB
+DIRTY_FLOOR = "sed -i + fdatasync each"
+DIRTY_PY_FLOOR = "Python + fdatasync each"
+DIRTY_SYNCFS = "sed -i + syncfs"
 
 
 def bench_dirty_disk(scratch, runs, dirty_bytes=DIRTY_BYTES):
-    """A small bump (six files) while another program's data waits unwritten
-    on the same file system: before every run, `dirty_bytes` are written to a
-    file there and left unflushed. Beside the qelm commands, the floor does
-    the same edits with sed -i and then flushes the six files one by one
-    (`sync --data`, an fdatasync each)."""
+    """A small bump (six files and the configuration) while another program's
+    data waits unwritten on the same file system: before every run,
+    `dirty_bytes` are written to a new file there and left unflushed. Each
+    qelm command has a floor of its kind that makes the same edits and
+    flushes the files one by one: the Python command a Python program (the
+    same interpreter), the native one `sed -i` and `sync --data`. A third
+    command flushes the whole file system instead (`sync -f`, a syncfs): the
+    cost the case is there to catch."""
     names = [f"m{i}.py" for i in range(6)]
+    edited = [*names, "qelm.toml"]
     expected = [small_file_text(i).replace(OLD, NEW) for i in range(6)]
     block = os.urandom(1 << 20)
 
@@ -413,10 +420,15 @@ def bench_dirty_disk(scratch, runs, dirty_bytes=DIRTY_BYTES):
 
     def dirtied(reset):
         def put_back():
+            # A new file each time: one truncated and written again is put
+            # to disk by ext4 as it is closed, and would be no longer waiting.
+            # Removed first, its data is dropped rather than flushed by reset.
+            other = scratch / "other-program.bin"
+            other.unlink(missing_ok=True)
             reset()
-            with open(scratch / "other-program.bin", "wb") as other:
+            with open(other, "wb") as out:
                 for _ in range(dirty_bytes // len(block)):
-                    other.write(block)
+                    out.write(block)
         return put_back
 
     def checker(project, name):
@@ -427,21 +439,35 @@ def bench_dirty_disk(scratch, runs, dirty_bytes=DIRTY_BYTES):
         return check
 
     case = "dirty-disk"
+    sed = f"/usr/bin/sed -i '{SED_SCRIPT}' {' '.join(edited)}"
+    python = str(ROOT / ".venv/bin/python")
+    one_by_one = ("import os, sys\n"
+                  "for name in sys.argv[1:]:\n"
+                  "    with open(name) as f:\n"
+                  f"        text = f.read().replace('{OLD}', '{NEW}')\n"
+                  "    with open(name + '.new', 'w') as f:\n"
+                  "        f.write(text)\n"
+                  "        f.flush()\n"
+                  "        os.fdatasync(f.fileno())\n"
+                  "    os.replace(name + '.new', name)\n")
+    others = [  # name, argv, runs (the syncfs writes all the other data: a few)
+        (DIRTY_PY_FLOOR, [python, "-c", one_by_one, *edited], 0),
+        (DIRTY_FLOOR, ["/bin/sh", "-c", f"{sed} && /usr/bin/sync --data {' '.join(edited)}"], 0),
+        (DIRTY_SYNCFS, ["/bin/sh", "-c", f"{sed} && /usr/bin/sync --file-system m0.py"], 5),
+    ]
     commands = []
     for name, argv, config in tool_commands(names)[:2]:
         project, reset, _ = peer_project(scratch, case, name, config, write_files)
         commands.append(Command(name, argv, project, dirtied(reset), checker(project, name)))
-    floor = "sed -i + fdatasync each"
-    project, reset, _ = peer_project(scratch, case, floor, ("unused", ""), write_files)
-    script = (f"/usr/bin/sed -i '{SED_SCRIPT}' {' '.join(names)} && "
-              f"/usr/bin/sync --data {' '.join(names)}")
-    commands.append(Command(floor, ["/bin/sh", "-c", script], project, dirtied(reset),
-                            checker(project, floor)))
+    for name, argv, most in others:
+        project, reset, _ = peer_project(scratch, case, name, qelm_config(edited), write_files)
+        commands.append(Command(name, argv, project, dirtied(reset), checker(project, name),
+                                runs=most))
     result = measure(commands, runs, 1, scratch)
     shutil.rmtree(scratch / case)
     (scratch / "other-program.bin").unlink(missing_ok=True)
     os.sync()
-    return {"dirty_bytes": dirty_bytes, "results": result}
+    return {"dirty_bytes": dirty_bytes, "files": len(edited), "results": result}
 
 
 def bench_context(scratch, runs, matches, contexts):
