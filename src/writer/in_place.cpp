@@ -1,6 +1,5 @@
 #include "writer/in_place.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 #include "common/descriptor.hpp"
 #include "common/os_error.hpp"
 #include "common/system_calls.hpp"
+#include "writer/directory_names.hpp"
 #include "writer/new_name.hpp"
 #include "writer/temporary_names.hpp"
 
@@ -181,15 +181,14 @@ void CopyListing::note(const std::filesystem::path& target) {
 }
 
 void CopyListing::use(const std::filesystem::path& dir) {
-    if (++uses_[dir.native()] != 2) return;
-    DIR* stream = ::opendir(dir.c_str());
-    if (!stream) return;
-    while (const dirent* entry = ::readdir(stream)) {
-        std::string_view name = entry->d_name;
+    if (listed_.contains(dir.native()) || ++uses_[dir.native()] != 2) return;
+    if (auto names = directory_names(dir)) take(dir, *names);
+}
+
+void CopyListing::take(const std::filesystem::path& dir, const std::vector<std::string>& names) {
+    for (const std::string& name : names)
         if (name.starts_with(spare_prefix) || name.ends_with(backup_suffix))
             copies_.insert((dir / name).native());
-    }
-    ::closedir(stream);
     listed_.insert(dir.native());
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "common/result.hpp"
 
@@ -33,13 +34,16 @@ bool is_append_only(const std::filesystem::path& dir);
 // The copies of old contents in the directories a run checks files of, each
 // listed once, for a run that checks many files: a check then looks only
 // for a copy listed. A directory is listed when a second file needs it (a
-// run of one file lists nothing); one not listed (or that could not be) is
-// looked in for every file.
+// run of one file lists nothing), unless the caller's own listing of it was
+// taken; one not listed (or that could not be) is looked in for every file.
 class CopyListing {
 public:
     // Notes that `target`'s copies are about to be looked for: beside it, in
     // /var/tmp and in /tmp.
     void note(const std::filesystem::path& target);
+    // Takes `names`, the entries of `dir` as the caller listed them, as the
+    // listing of `dir`.
+    void take(const std::filesystem::path& dir, const std::vector<std::string>& names);
     // Whether a file named `copy` may exist.
     bool may_exist(const std::filesystem::path& copy) const;
 

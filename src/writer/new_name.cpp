@@ -1,7 +1,5 @@
 #include "writer/new_name.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,23 +49,19 @@ bool is_new_name_of(std::string_view entry, std::string_view target_name) {
            is_random_part(entry.substr(prefix.size()));
 }
 
-std::vector<std::string> leftover_names(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    DIR* stream = ::opendir(dir.c_str());
-    if (!stream) return names;
-    while (const dirent* entry = ::readdir(stream)) {
-        std::string_view name = entry->d_name;
+std::vector<std::string> leftover_names(const std::filesystem::path& dir,
+                                       const std::vector<std::string>& names) {
+    std::vector<std::string> leftovers;
+    for (const std::string& name : names) {
         std::size_t at = name.rfind(marker);
-        if (!name.starts_with('.') || at == std::string_view::npos || at < 2 ||
-            !is_random_part(name.substr(at + marker.size())))
+        if (!name.starts_with('.') || at == std::string::npos || at < 2 ||
+            !is_random_part(std::string_view(name).substr(at + marker.size())))
             continue;
         struct stat st {};
-        if (::fstatat(::dirfd(stream), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode))
-            names.emplace_back(name);
+        if (::lstat((dir / name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            leftovers.push_back(name);
     }
-    ::closedir(stream);
-    return names;
+    return leftovers;
 }
 
 void remove_leftovers_of(const std::filesystem::path& dir,

@@ -22,9 +22,11 @@ std::string new_name_for(const std::filesystem::path& target);
 // `target_name`.
 bool is_new_name_of(std::string_view entry, std::string_view target_name);
 
-// The entries of `dir` that have the shape of a new name of some file and are
-// regular files: gathered once per directory, then sorted out per file.
-std::vector<std::string> leftover_names(const std::filesystem::path& dir);
+// Those of `names` (entries of `dir`) that have the shape of a new name of
+// some file and are regular files: gathered once per directory, then sorted
+// out per file.
+std::vector<std::string> leftover_names(const std::filesystem::path& dir,
+                                       const std::vector<std::string>& names);
 
 // Removes from `dir` those of `leftovers` that are new names of the file
 // called `target_name`. Nothing else is touched: only qelm makes such names,

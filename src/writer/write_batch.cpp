@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/output.hpp"
+#include "writer/directory_names.hpp"
 #include "writer/new_name.hpp"
 
 namespace qelm {
@@ -31,7 +32,13 @@ WriteBatch::Directory& WriteBatch::directory_of(const std::filesystem::path& rea
     std::filesystem::path dir = real.parent_path();
     auto found = directories_.find(dir.native());
     if (found == directories_.end()) {
-        Directory facts{leftover_names(dir), is_append_only(dir)};
+        // Listed once for both the new names a killed run left and the
+        // copies of old contents.
+        Directory facts{{}, is_append_only(dir)};
+        if (auto names = directory_names(dir)) {
+            facts.leftovers = leftover_names(dir, *names);
+            copies_.take(dir, *names);
+        }
         found = directories_.emplace(dir.native(), std::move(facts)).first;
     }
     return found->second;

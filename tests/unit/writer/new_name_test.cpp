@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/files.hpp"
+#include "writer/directory_names.hpp"
 #include "writer/new_name.hpp"
 
 namespace qelm {
@@ -56,7 +57,7 @@ TEST(NewName, LeftoversAreRegularFilesOfTheShape) {
         dir.write(name, "x");
     dir.mkdir(".h.txt.qelm-new-dddddddddddd");
     fs::create_symlink("f.txt", dir / ".i.txt.qelm-new-zzzzzzzzzzzz");
-    auto found = leftover_names(dir.path());
+    auto found = leftover_names(dir.path(), *directory_names(dir.path()));
     EXPECT_EQ(std::set<std::string>(found.begin(), found.end()),
               (std::set<std::string>{".f.txt.qelm-new-ab3xy9k2m4q1",
                                      ".g.txt.qelm-new-000000000000"}));
