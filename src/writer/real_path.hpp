@@ -4,8 +4,8 @@
 
 #include <filesystem>
 #include <string>
-#include <unordered_map>
 #include <optional>
+#include <unordered_map>
 
 namespace qelm {
 

@@ -98,12 +98,11 @@ Result<PendingFile> prepare_resolved_replacement(std::filesystem::path resolved,
 // started for all of them first, back to back, so that the disk takes them
 // as one stream (started one file at a time, between the writing of the
 // next, each small write went to an idle disk on its own) and the waits
-// overlap; only these files
-// are flushed, never what other programs wrote. On a file system with one
-// journal (ext4, XFS), as git's batch mode does, each content is written
-// out and waited for without a flush of the disk's cache, then one full
-// flush of the file written last per file system commits them all; on any
-// other, each file is flushed (fdatasync).
+// overlap; only these files are flushed, never what other programs wrote.
+// On a file system with one journal (ext4, XFS), as git's batch mode does,
+// each content is written out and waited for without a flush of the disk's
+// cache, then one full flush of the file written last per file system
+// commits them all; on any other, each file is flushed (fdatasync).
 Result<void> flush_pending(std::span<PendingFile> files);
 
 // Renames the content over its target, unless the target is no longer the
