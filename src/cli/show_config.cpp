@@ -1,7 +1,7 @@
 // The `config` command: the configuration, defaults filled in, written as a
 // TOML document with a fixed layout. Written by hand so that the layout and
 // the choice of string form are exactly ours.
-#include "lib/show_config.hpp"
+#include "cli/show_config.hpp"
 
 #include <vector>
 

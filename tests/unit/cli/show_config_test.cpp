@@ -1,4 +1,4 @@
-#include "lib/show_config.hpp"
+#include "cli/show_config.hpp"
 
 #include <string>
 
