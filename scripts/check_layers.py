@@ -83,7 +83,9 @@ def include_graph(src):
 def sketch(graph):
     """One line per folder that includes another, top folders first: its
     direct uses, less those reached through another of them."""
-    def depth(name, memo={}):
+    memo = {}
+
+    def depth(name):
         if name not in memo:
             memo[name] = 1 + max((depth(d) for d in graph.get(name, [])), default=0)
         return memo[name]
