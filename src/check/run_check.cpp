@@ -95,6 +95,22 @@ void check_git(const Config& config, const std::optional<std::string>& next,
     if (!workflow) report.problems.push_back(without_colours(workflow.error()));
 }
 
+// A misspelt key of the source in use, and a configuration that lists no
+// file: a bump runs, and changes nothing the user meant it to.
+void find_mistakes(const std::vector<SourceReport>& sources, const Config& config,
+                   CheckReport& report) {
+    for (const SourceReport& source : sources) {
+        if (source.reading.state != SourceState::used) continue;
+        for (const UnknownKey& key : source.reading.unknown)
+            if (!key.nearest.empty())
+                report.mistakes.push_back(source.name + ": `" + key.path +
+                                          "` is no key qelm reads: did you mean `" +
+                                          key.nearest + "`?");
+    }
+    if (config.file.empty())
+        report.mistakes.push_back("No file is listed, so a bump changes nothing");
+}
+
 }  // namespace
 
 std::string without_colours(std::string_view text) {
@@ -125,6 +141,7 @@ CheckReport gather_check() {
     }
     report.found = true;
     report.current_version = config->current_version;
+    find_mistakes(report.sources, *config, report);
     std::set<fs::path, PathLess> changed;
     auto next = check_files(*config, report, changed);
     check_git(*config, next, changed, report);
