@@ -38,6 +38,8 @@ struct CheckReport {
     // What does not stop a bump but is almost surely not what the user meant:
     // a misspelt key of the source used, no file listed.
     std::vector<std::string> mistakes;
+    // "Warning: ..." where the patch version sorts before the current one.
+    std::vector<std::string> warnings;
 };
 
 // Exit status 0 when a bump could run as configured, 1 otherwise.

@@ -9,6 +9,7 @@
 
 #include "bump/collect.hpp"
 #include "bump/increment.hpp"
+#include "bump/ordering.hpp"
 #include "common/path_order.hpp"
 #include "config/discovery.hpp"
 #include "config/dotted_key.hpp"
@@ -76,6 +77,7 @@ std::optional<std::string> check_files(const Config& config, CheckReport& report
         if (report.files.back().error) report.problems.push_back(*report.files.back().error);
     }
     if (!next) return std::nullopt;
+    report.warnings = ordering_warnings(config, current, *next);
     return *next;
 }
 
