@@ -21,6 +21,10 @@ TEST(SpawnEnvironment, ExtraVariablesReplaceTheirNamesakes) {
     EXPECT_EQ(plain.stdout_text, "");
     RunOutcome own_only = spawn_and_wait("sh", args, StreamMode::output_kept);
     EXPECT_EQ(own_only.stdout_text, "old|kept|1\n");
+    // The environment exactly as the child gets it, before any shell tidies it.
+    RunOutcome raw = spawn_and_wait("env", {}, StreamMode::output_kept, {"QELM_NEW_VERSION=1.2.0"});
+    EXPECT_EQ(raw.stdout_text.find("QELM_NEW_VERSION=old"), std::string::npos);
+    EXPECT_NE(raw.stdout_text.find("\nQELM_NEW_VERSION=1.2.0\n"), std::string::npos);
 }
 
 }  // namespace
