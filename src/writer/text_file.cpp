@@ -184,12 +184,13 @@ Result<PendingFile> prepare_resolved_replacement(std::filesystem::path resolved,
 
     // A rename would split a file with other hard links; an append-only
     // directory would keep the new file's name for ever.
+    std::filesystem::path dir = pending.target_.parent_path();
     bool in_place = st.st_nlink > 1 || around.append_only_directory;
     pending.stage_ = in_place ? PendingStage::InPlace : PendingStage::Unnamed;
     if (!in_place) {
         // Made with the file's own permission bits (as the umask leaves
         // them): no name reaches it, and most often no change is needed.
-        pending.unnamed_ = open_unnamed(pending.target_.parent_path(), O_RDWR, st.st_mode & 0777);
+        pending.unnamed_ = open_unnamed(dir, O_RDWR, st.st_mode & 0777);
         if (pending.unnamed_.get() < 0) pending.stage_ = stage_without_unnamed_file(errno);
     }
     switch (pending.stage_) {
