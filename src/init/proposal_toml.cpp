@@ -47,9 +47,9 @@ std::string git_table(const Proposal& proposal, const Config& config) {
 }
 
 std::string file_table(const FileConfig& file) {
-    std::string text = "\n[[file]]\nsrc = " + basic_quoted(file.src.string()) + "\n";
+    std::string text = "\n[[file]]\nsrc = " + toml_string(file.src.string()) + "\n";
     if (file.kind) text += "kind = " + basic_quoted(spelling(*file.kind)) + "\n";
-    if (file.key) text += "key = " + basic_quoted(dotted_key(*file.key)) + "\n";
+    if (file.key) text += "key = " + toml_string(dotted_key(*file.key)) + "\n";
     if (file.search) text += "search = " + toml_string(*file.search) + "\n";
     return text;
 }
@@ -96,6 +96,8 @@ Config proposal_config(const Proposal& proposal) {
 }
 
 std::string toml_string(std::string_view text) {
+    if (text.find_first_of("\"\\") == std::string_view::npos && !holds_control(text, false))
+        return "\"" + std::string(text) + "\"";
     if (text.find('\'') == std::string_view::npos && !holds_control(text, false))
         return "'" + std::string(text) + "'";
     bool multi_line_literal = text.find("'''") == std::string_view::npos &&
@@ -108,7 +110,7 @@ std::string toml_string(std::string_view text) {
 std::string proposal_toml(const Proposal& proposal) {
     Config config = proposal_config(proposal);
     std::string text = "# qelm's configuration: `qelm check` explains it.\n";
-    text += "current-version = " + basic_quoted(proposal.version) + "\n";
+    text += "current-version = " + toml_string(proposal.version) + "\n";
     if (config.default_kind != FileKind::any)
         text += "default-kind = " + basic_quoted(spelling(config.default_kind)) + "\n";
     if (config.on_invalid_version == OnInvalidVersion::cast)

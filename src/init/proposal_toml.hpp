@@ -17,8 +17,8 @@ namespace qelm {
 // semver; no git steps outside a repository.
 Config proposal_config(const Proposal& proposal);
 
-// A TOML string holding `text`: a literal string ('...' or '''...''') where
-// one can hold it, else a basic string with escapes.
+// A TOML string holding `text`, in the plainest form that can: "..." without
+// escapes, else a literal string ('...' or '''...'''), else "..." with escapes.
 std::string toml_string(std::string_view text);
 
 // The proposal as the text of a qelm.toml that lists itself.

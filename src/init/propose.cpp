@@ -172,8 +172,7 @@ void add_cargo(const Files& files, Proposal& proposal) {
     std::vector<std::string> names = cargo_packages(*manifest, *lock, proposal.version);
     for (const std::string& name : names) {
         Parts key{"workspace", "dependencies", name, "version"};
-        if (value_at(*manifest, key) == proposal.version &&
-            value_at(*manifest, {"workspace", "dependencies", name, "path"}))
+        if (value_at(*manifest, key) == proposal.version)
             proposal.files.push_back({manifest->path, key, {}, FileKind::semver});
     }
     for (const std::string& name : names) add_lock_entry(*lock, name, FileKind::semver, proposal);

@@ -26,8 +26,6 @@ namespace fs = std::filesystem;
 constexpr const char* python_version_files[] = {"__init__.py", "_version.py", "__about__.py"};
 
 void read_into(const fs::path& root, const std::string& name, std::vector<ProjectFile>& files) {
-    for (const ProjectFile& file : files)
-        if (file.path == name) return;
     if (auto text = read_text_file(root / name)) files.push_back({name, std::move(*text)});
 }
 

@@ -23,7 +23,10 @@ TEST(TomlString, FormThatHoldsTheText) {
         std::string written;
     };
     const Case cases[] = {
+        {"src/a b/__init__.py", "\"src/a b/__init__.py\""},
+        {"", "\"\""},
         {"__version__ = \"{version}\"", "'__version__ = \"{version}\"'"},
+        {"packages.\"\".version", "'packages.\"\".version'"},
         {"a\\b\t{version}", "'a\\b\t{version}'"},
         {"__version__ = '{version}'", "\"__version__ = '{version}'\""},
         {"name = \"a\"\nversion = \"{version}\"", "'''name = \"a\"\nversion = \"{version}\"'''"},
@@ -69,12 +72,12 @@ TEST(ProposalToml, MixedProjectOutsideARepository) {
                       GitPlace::outside};
     EXPECT_EQ(proposal_toml(proposal),
               "# qelm's configuration: `qelm check` explains it.\n"
-              "current-version = \"1\\\"2\"\n"
+              "current-version = '1\"2'\n"
               "on-invalid-version = \"cast\"\n"
               "\n[git]\n# Not inside a git repository: no git steps follow a bump.\nactions = []\n"
               "\n[[file]]\nsrc = \"qelm.toml\"\nkind = \"python\"\nkey = \"current-version\"\n"
               "\n[[file]]\nsrc = \"package-lock.json\"\nkind = \"semver\"\n"
-              "key = \"packages.\\\"\\\".version\"\n");
+              "key = 'packages.\"\".version'\n");
     Config config = proposal_config(proposal);
     EXPECT_TRUE(config.git.actions.empty());
     EXPECT_EQ(config.default_kind, FileKind::any);
