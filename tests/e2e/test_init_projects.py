@@ -7,7 +7,7 @@ pinned to the same version, a lock entry of another package at that version, a c
 naming old versions) must come through every bump unchanged."""
 
 import re
-import subprocess
+import tomllib
 
 import pytest
 from packaging.version import Version
@@ -273,6 +273,8 @@ def test_init_then_four_bumps_write_valid_versions_and_nothing_else(qelm, projec
     assert ('on-invalid-version = "cast"\n' in text) == (flavour == "semver")
     assert 'actions = ["add-all", "commit", "tag"]\nrequire-clean = true\n' in text
     assert ('template-kind = "semver"\n' in text) == (flavour == "semver")
+    entries = [(f["src"], f.get("key"), f.get("search")) for f in tomllib.loads(text)["file"]]
+    assert len(set(entries)) == len(entries), entries
     assert qelm("check", cwd=project.path).returncode == 0
     for target, version in zip(TARGETS, versions(start, flavour)):
         assert valid(version, flavour), version
