@@ -1,5 +1,7 @@
 #include "init/lock_entries.hpp"
 
+#include "change/lines.hpp"
+
 namespace qelm {
 namespace {
 
@@ -17,13 +19,7 @@ bool take_string(std::string_view line, std::string_view key, std::string& value
 std::vector<LockEntry> lock_entries(std::string_view text) {
     std::vector<LockEntry> entries;
     bool inside = false;
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t end = text.find('\n', begin);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(begin, end - begin);
-        begin = end + 1;
-        if (line.ends_with('\r')) line.remove_suffix(1);
+    for (std::string_view line : split_lines(text)) {
         if (line.starts_with('[')) {
             inside = line == "[[package]]";
             if (inside) entries.emplace_back();

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "change/lines.hpp"
 #include "config/key_value.hpp"
 
 namespace qelm {
@@ -75,12 +76,7 @@ std::vector<VersionPointer> version_pointers(std::string_view pyproject) {
 }
 
 std::optional<Assignment> python_assignment(std::string_view source, std::string_view name) {
-    std::size_t begin = 0;
-    while (begin < source.size()) {
-        std::size_t end = source.find('\n', begin);
-        if (end == std::string_view::npos) end = source.size();
-        std::string_view line = source.substr(begin, end - begin);
-        begin = end + 1;
+    for (std::string_view line : split_lines(source)) {
         if (!line.starts_with(name)) continue;
         std::size_t i = name.size();
         if (i < line.size() && line[i] != ' ' && line[i] != '=' && line[i] != ':') continue;
