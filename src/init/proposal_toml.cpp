@@ -40,9 +40,9 @@ std::string git_table(const Proposal& proposal, const Config& config) {
     if (proposal.git == GitPlace::outside)
         text += "# Not inside a git repository: no git steps follow a bump.\n";
     text += "actions = " + quoted_list(config.git.actions) + "\n";
-    if (proposal.git == GitPlace::outside) return text;
-    text += "require-clean = true\n";
-    if (proposal.kind == FileKind::semver) text += "template-kind = \"semver\"\n";
+    if (config.git.require_clean) text += "require-clean = true\n";
+    if (config.git.template_kind)
+        text += "template-kind = " + basic_quoted(spelling(*config.git.template_kind)) + "\n";
     return text;
 }
 
@@ -60,6 +60,8 @@ std::optional<std::string> first_difference(const Config& read, const Config& me
     if (read.default_kind != meant.default_kind) return "default-kind";
     if (read.on_invalid_version != meant.on_invalid_version) return "on-invalid-version";
     if (read.git.actions != meant.git.actions) return "git.actions";
+    if (read.git.require_clean != meant.git.require_clean) return "git.require-clean";
+    if (read.git.template_kind != meant.git.template_kind) return "git.template-kind";
     if (read.file.size() != meant.file.size()) return "file";
     for (std::size_t i = 0; i < read.file.size(); ++i)
         if (read.file[i] != meant.file[i]) return "file[" + std::to_string(i) + "]";
@@ -86,7 +88,12 @@ Config proposal_config(const Proposal& proposal) {
     bool semver = std::any_of(proposal.files.begin(), proposal.files.end(),
                               [](const ProposedFile& f) { return f.kind == FileKind::semver; });
     if (semver) config.on_invalid_version = OnInvalidVersion::cast;
-    if (proposal.git == GitPlace::outside) config.git.actions.clear();
+    if (proposal.git == GitPlace::outside) {
+        config.git.actions.clear();
+    } else {
+        config.git.require_clean = true;
+        if (proposal.kind == FileKind::semver) config.git.template_kind = FileKind::semver;
+    }
     for (const ProposedFile& file : proposal.files) {
         std::optional<FileKind> kind;
         if (!shared) kind = file.kind;
