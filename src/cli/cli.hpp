@@ -1,5 +1,6 @@
 // The command grammar: qelm [-C DIR]... current | config | completions SHELL |
-// bump [-f] [-y] [-n [--format text|json]] [TARGET] | check [--format text|json] | init [-y].
+// bump [-f] [-y] [-n [--format text|json]] [--allow-dirty] [TARGET] |
+// check [--format text|json] | init [-y].
 // Parsing is pure: it yields the parsed command, or the text the parser
 // prints and the status the process then ends with.
 #pragma once
@@ -20,6 +21,7 @@ struct BumpCommand {
     bool force = false;
     bool yes = false;
     std::optional<ReportFormat> dry_run;  // -n / --dry-run, with its --format
+    bool allow_dirty = false;             // --allow-dirty: past git.require-clean
 };
 
 enum class Shell { bash, zsh, fish };
