@@ -202,6 +202,42 @@ def test_keys_decide_what_is_written(review, project, keys, flags):
     assert run.tail() == SHOW_CURSOR + expected
 
 
+# The steps are planned before the review; with the files staged one by one,
+# a file whose every change the review left out is neither written nor named
+# to git: only the files written are added and committed.
+@pytest.mark.parametrize(
+    "keys, flags, staged",
+    [
+        (DOWN + DOWN + " \r", "110", ["a.txt"]),
+        (" j \r", "001", ["b.txt"]),
+        (" \r", "011", ["a.txt", "b.txt"]),
+    ],
+    ids=["b_left_out", "a_left_out", "part_of_a_left_out"],
+)
+def test_file_left_out_in_the_review_is_not_staged(qelm, project, keys, flags, staged):
+    project.write("qelm.toml", config("a.txt", "b.txt", git='actions = ["commit"]'))
+    project.write("a.txt", A_TXT)
+    project.write("b.txt", B_TXT)
+    project.git("init", "-q", "-b", "main")
+    project.git("add", "--all")
+    project.git("commit", "-q", "-m", "initial")
+    run = PtyRun(qelm.argv + ["bump"], project.path)
+    try:
+        run.screen(lambda rows: any(PREVIEW_TITLE.decode() in row for row in rows))
+        run.send(keys)
+        assert run.finish() == 0
+    finally:
+        run.close()
+    assert written(project) == flags
+    root = os.path.realpath(project.path)
+    chosen = [c for c, flag in zip(CHANGES, flags) if flag == "1"]
+    expected = applied(*chosen) + git_lines(
+        *[f"add {root}/{name}" for name in staged], f"commit -m {BUMPED}")
+    assert run.tail() == SHOW_CURSOR + expected
+    assert project.git("show", "--name-only", "--format=", "HEAD").split() == staged
+    assert project.git("status", "--porcelain") == ""
+
+
 def boxed(line, columns):
     return "│" + line.ljust(columns - 2) + "│"
 
