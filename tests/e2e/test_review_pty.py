@@ -125,13 +125,18 @@ class PtyRun:
         return self.output.rpartition(LEAVE_ALTERNATE)[2].replace(b"\r\n", b"\n")
 
 
-@pytest.fixture
-def review(qelm, project):
-    """Starts `qelm bump` in a git repository with CHANGES; waits for the screen."""
-    project.write("qelm.toml", config("a.txt", "b.txt", git=""))
+def with_changes(project, git=""):
+    """a.txt and b.txt holding CHANGES, in a new git repository."""
+    project.write("qelm.toml", config("a.txt", "b.txt", git=git))
     project.write("a.txt", A_TXT)
     project.write("b.txt", B_TXT)
     project.git("init", "-q", "-b", "main")
+
+
+@pytest.fixture
+def review(qelm, project):
+    """Starts `qelm bump` in a git repository with CHANGES; waits for the screen."""
+    with_changes(project)
     runs = []
 
     def start(columns=100, rows=30):
@@ -215,10 +220,7 @@ def test_keys_decide_what_is_written(review, project, keys, flags):
     ids=["b_left_out", "a_left_out", "part_of_a_left_out"],
 )
 def test_file_left_out_in_the_review_is_not_staged(qelm, project, keys, flags, staged):
-    project.write("qelm.toml", config("a.txt", "b.txt", git='actions = ["commit"]'))
-    project.write("a.txt", A_TXT)
-    project.write("b.txt", B_TXT)
-    project.git("init", "-q", "-b", "main")
+    with_changes(project, git='actions = ["commit"]')
     project.git("add", "--all")
     project.git("commit", "-q", "-m", "initial")
     run = PtyRun(qelm.argv + ["bump"], project.path)
