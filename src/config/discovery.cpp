@@ -44,7 +44,8 @@ std::optional<RootLocation> locate_project_root() {
     constexpr std::array<std::string_view, 4> markers{"qelm.toml", "pyproject.toml", "package.json",
                                                       "Cargo.toml"};
     for (std::string_view name : markers)
-        if (auto dir = directory_holding(name)) return RootLocation{std::move(*dir), RootKind::config};
+        if (auto dir = directory_holding(name))
+            return RootLocation{std::move(*dir), RootKind::config};
     return std::nullopt;
 }
 

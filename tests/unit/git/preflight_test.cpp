@@ -117,7 +117,8 @@ TEST(PrepareGitWorkflow, GivesTheStepsInOrder) {
     GitSandbox box;
     GitConfig git;
     git.actions = {pr, push, commit, branch};
-    auto workflow = prepare_git_workflow(git, find_git_root(), "1.0.0", "1.1.0", true, {"/p/a.txt"});
+    auto workflow =
+        prepare_git_workflow(git, find_git_root(), "1.0.0", "1.1.0", true, {"/p/a.txt"});
     ASSERT_TRUE(workflow) << workflow.error();
     std::vector<std::string> lines;
     for (const GitStep& step : workflow->steps) lines.push_back(step_line(step));
