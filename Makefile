@@ -67,9 +67,9 @@ tsan: setup
 	@$(CMAKE) -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQELM_NATIVE=OFF \
 		-DQELM_STATIC=OFF -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1 -g" \
 		-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
-	@$(CMAKE) --build $(TSAN_DIR) -j $(JOBS) --target unit_lib unit_common
+	@$(CMAKE) --build $(TSAN_DIR) -j $(JOBS) --target unit_cli unit_common
 	@rm -f $(TSAN_DIR)/report.*
-	@$(TSAN_RUN) $(TSAN_DIR)/unit_lib --gtest_filter='ConcurrentCalls.*' \
+	@$(TSAN_RUN) $(TSAN_DIR)/unit_cli --gtest_filter='ConcurrentCalls.*' \
 		&& $(TSAN_RUN) $(TSAN_DIR)/unit_common --gtest_filter='SignalChain.*:InterruptHandler.*' \
 		|| { cat $(TSAN_DIR)/report.* 2>/dev/null; exit 1; }
 
