@@ -14,14 +14,13 @@
 #include "common/interrupt.hpp"
 #include "common/output.hpp"
 #include "common/path_order.hpp"
+#include "common/quote.hpp"
 #include "common/terminal_text.hpp"
 #include "common/text.hpp"
 #include "common/utf8.hpp"
 #include "config/discovery.hpp"
 #include "git/actions.hpp"
-#include "git/hooks.hpp"
 #include "git/preflight.hpp"
-#include "git/quote.hpp"
 #include "tui/review.hpp"
 
 namespace qelm {
@@ -40,11 +39,12 @@ std::vector<std::filesystem::path> changed_files(const std::vector<Change>& chan
 
 // Everything that can fail before writing fails here, before the review:
 // the hooks and git steps the bump would run once the files are written.
-Result<GitWorkflow> checked_workflow(const GitConfig& git, const std::string& current,
-                                     const std::string& next, bool force,
-                                     const std::vector<Change>& changes) {
+Result<GitWorkflow> checked_workflow(const GitConfig& git, const RootLocation& root,
+                                     const std::string& current, const std::string& next,
+                                     bool force, const std::vector<Change>& changes) {
     if (changes.empty()) return GitWorkflow{};  // ends with "No changes to apply."
-    return prepare_git_workflow(git, current, next, force, changed_files(changes));
+    return prepare_git_workflow(git, root.git_root(), current, next, force,
+                                changed_files(changes));
 }
 
 std::size_t count_selected(const std::vector<Change>& changes) {
@@ -82,12 +82,11 @@ Result<Proceed> choose_changes(std::vector<Change>& changes, bool yes) {
     return Proceed::apply;
 }
 
-Result<void> run_git_workflow(const Config& config, const std::string& current,
-                              const std::string& next, bool force,
-                              const std::vector<Change>& changes) {
-    if (auto valid = validate_git_actions(config.git); !valid) return valid;
-    if (auto hooks = run_pre_commit_hooks(config.git.run_pre_commit); !hooks) return hooks;
-    return run_git_actions(config.git, current, next, force, changed_files(changes));
+// The workflow as checked before writing, with the adds of the files the
+// review left selected.
+Result<void> run_git_workflow(GitWorkflow& workflow, const std::vector<Change>& changes) {
+    if (auto hooks = run_pre_commit_hooks(workflow.hooks); !hooks) return hooks;
+    return run_git_steps(steps_for_files(workflow.steps, changed_files(changes)));
 }
 
 // A version text that goes into the files must be text of one line: bytes
@@ -138,14 +137,15 @@ Result<Plan> plan_bump(const Config& config, const std::string& current, std::st
     if (!next) return fail(next.error());
     if (auto checked = check_version_text("new version", *next); !checked)
         return fail(checked.error());
-    auto root = find_project_root();
+    auto root = locate_project_root();
     if (!root) return fail("Could not find project root");
-    auto changes = collect_changes(config, *root, current, *next);
+    auto changes = collect_changes(config, root->dir, current, *next);
     if (!changes) return fail(changes.error());
     if (interrupted()) return fail("Interrupted");
-    auto workflow = checked_workflow(config.git, current, *next, force, *changes);
+    auto workflow = checked_workflow(config.git, *root, current, *next, force, *changes);
     if (!workflow) return fail(workflow.error());
-    return Plan{std::move(*next), std::move(*root), std::move(*changes), std::move(*workflow)};
+    return Plan{std::move(*next), std::move(root->dir), std::move(*changes),
+                std::move(*workflow)};
 }
 
 // The steps in order; `progress` follows them. After Ctrl+C each safe point
@@ -161,8 +161,9 @@ Result<void> bump_steps(const Config& config, std::string_view target, bool forc
     for (const std::string& warning : ordering_warnings(config, current, next))
         err(terminal_text(warning) + "\n");
     if (dry_run) {
-        DryRun run{current, next, plan->root, &changes, plan->workflow.hook_runner,
-                   plan->workflow.steps};
+        GitWorkflow& workflow = plan->workflow;
+        if (auto chosen = choose_hook_runner(workflow.hooks); !chosen) return chosen;
+        DryRun run{current, next, plan->root, &changes, workflow.hooks.runner, workflow.steps};
         out(*dry_run == ReportFormat::json ? dry_run_json(run) : dry_run_text(run));
         return {};
     }
@@ -177,7 +178,7 @@ Result<void> bump_steps(const Config& config, std::string_view target, bool forc
     if (auto applied = apply_changes(changes); !applied) return applied;
     progress = Progress::files_written;
     if (interrupted()) return fail("Interrupted");
-    return run_git_workflow(config, current, next, force, changes);
+    return run_git_workflow(plan->workflow, changes);
 }
 
 }  // namespace

@@ -56,8 +56,9 @@ FileCheck check_file(const Config& config, const FileConfig& entry, const fs::pa
 
 // Each listed file, with the lines a bump would change there; the files it
 // would change go to `changed`. The patch version, when there is one.
-std::optional<std::string> check_files(const Config& config, CheckReport& report,
-                                       std::set<fs::path, PathLess>& changed) {
+std::optional<std::string> check_files(const Config& config,
+                                       const std::optional<RootLocation>& root,
+                                       CheckReport& report, std::set<fs::path, PathLess>& changed) {
     if (!config.current_version) {
         report.problems.push_back("No current_version found in config");
         return std::nullopt;
@@ -66,14 +67,13 @@ std::optional<std::string> check_files(const Config& config, CheckReport& report
     // The lines are the same whatever the target; a patch bump stands for any.
     auto next = bump_version(current, "patch");
     if (!next) report.problems.push_back(next.error());
-    auto root = find_project_root();
     if (!root) {
         report.problems.push_back("Could not find project root");
         return std::nullopt;
     }
     for (const FileConfig& entry : config.file) {
         report.files.push_back(
-            check_file(config, entry, *root, current, next.value_or(current), changed));
+            check_file(config, entry, root->dir, current, next.value_or(current), changed));
         if (report.files.back().error) report.problems.push_back(*report.files.back().error);
     }
     if (!next) return std::nullopt;
@@ -85,15 +85,16 @@ std::optional<std::string> check_files(const Config& config, CheckReport& report
 // before writing: with the files it would change, and the tag and branch of
 // the patch version. Without them (nothing to change, no new version) only
 // the action set is checked.
-void check_git(const Config& config, const std::optional<std::string>& next,
+void check_git(const Config& config, const std::optional<RootLocation>& root,
+               const std::optional<std::string>& next,
                const std::set<fs::path, PathLess>& changed, CheckReport& report) {
-    if (!next || changed.empty()) {
+    if (!root || !next || changed.empty()) {
         if (auto valid = validate_git_actions(config.git); !valid)
             report.problems.push_back(valid.error());
         return;
     }
-    auto workflow = prepare_git_workflow(config.git, *config.current_version, *next, false,
-                                         {changed.begin(), changed.end()});
+    auto workflow = prepare_git_workflow(config.git, root->git_root(), *config.current_version,
+                                         *next, false, {changed.begin(), changed.end()});
     if (!workflow) report.problems.push_back(without_colours(workflow.error()));
 }
 
@@ -144,9 +145,10 @@ CheckReport gather_check() {
     report.found = true;
     report.current_version = config->current_version;
     find_mistakes(report.sources, *config, report);
+    const std::optional<RootLocation> root = locate_project_root();
     std::set<fs::path, PathLess> changed;
-    auto next = check_files(*config, report, changed);
-    check_git(*config, next, changed, report);
+    auto next = check_files(*config, root, report, changed);
+    check_git(*config, root, next, changed, report);
     return report;
 }
 

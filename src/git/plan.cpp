@@ -3,14 +3,10 @@
 #include <algorithm>
 
 #include "common/text.hpp"
-#include "git/quote.hpp"
+#include "common/quote.hpp"
 
 namespace qelm {
 namespace {
-
-bool has(const GitConfig& git, ActionConfig action) {
-    return std::ranges::find(git.actions, action) != git.actions.end();
-}
 
 GitStep git_step(std::vector<std::string> args, bool force = false, const char* flag = "") {
     if (force) args.emplace_back(flag);
@@ -27,6 +23,10 @@ void add_pushes(const GitConfig& git, const GitTexts& texts, bool force,
 }
 
 }  // namespace
+
+bool has(const GitConfig& git, ActionConfig action) {
+    return std::ranges::find(git.actions, action) != git.actions.end();
+}
 
 std::string join_args(const std::vector<std::string>& args) {
     std::string joined;
@@ -71,6 +71,17 @@ std::vector<GitStep> plan_git_steps(const GitConfig& git, const GitTexts& texts,
         steps.push_back({StepKind::pull_request, {"pr", "create", "--title", texts.message,
                                                   "--body", ""}});
     return steps;
+}
+
+std::vector<GitStep> steps_for_files(const std::vector<GitStep>& steps,
+                                     const std::vector<std::filesystem::path>& files) {
+    auto selected = [&files](const std::string& file) {
+        return std::ranges::find(files, file, &std::filesystem::path::native) != files.end();
+    };
+    std::vector<GitStep> kept;
+    for (const GitStep& step : steps)
+        if (step.kind != StepKind::git_add_file || selected(step.args[1])) kept.push_back(step);
+    return kept;
 }
 
 std::string step_line(const GitStep& step) {

@@ -11,6 +11,10 @@
 
 namespace qelm {
 
+// Whether `action` is among the configured actions; their order and repeats
+// change nothing.
+bool has(const GitConfig& git, ActionConfig action);
+
 // Every "{current-version}" replaced, then every "{new-version}" in the result.
 std::string expand_template(std::string_view tmpl, std::string_view current_version,
                             std::string_view new_version);
@@ -41,6 +45,12 @@ struct GitStep {
 // most once. The pull request's arguments are the ones gh receives.
 std::vector<GitStep> plan_git_steps(const GitConfig& git, const GitTexts& texts, bool force,
                                     const std::vector<std::filesystem::path>& changed_files);
+
+// The planned steps for the files still selected after the review: every
+// step as planned, except that a file's own "add" is kept only when the file
+// is among `files`.
+std::vector<GitStep> steps_for_files(const std::vector<GitStep>& steps,
+                                     const std::vector<std::filesystem::path>& files);
 
 // Arguments joined by single spaces, unquoted: an echo for people, not a
 // command line to re-run.

@@ -1,27 +1,18 @@
 #include "git/preflight.hpp"
 
-#include <algorithm>
-
+#include "common/quote.hpp"
 #include "common/text.hpp"
 #include "git/actions.hpp"
-#include "git/hooks.hpp"
-#include "git/quote.hpp"
 #include "git/ref_name.hpp"
 #include "git/runner.hpp"
 
 namespace qelm {
 namespace {
 
-bool has(const GitConfig& git, ActionConfig action) {
-    return std::ranges::find(git.actions, action) != git.actions.end();
-}
-
 // A tag or branch name git takes, as the step would give it.
 Result<void> check_ref(std::string_view what, const std::string& name) {
-    if (auto checked = check_name(what, name); !checked) return checked;
     if (auto problem = ref_name_problem(name))
-        return fail("Invalid " + std::string(what) + " name " + debug_quote(name) + ": " +
-                    *problem);
+        return fail("Invalid " + std::string(what) + " name '" + name + "': " + *problem);
     return {};
 }
 
@@ -81,16 +72,19 @@ Result<void> check_repository(const GitConfig& git, const GitTexts& texts, bool 
 
 }  // namespace
 
-Result<GitWorkflow> prepare_git_workflow(const GitConfig& git, std::string_view current_version,
+Result<GitWorkflow> prepare_git_workflow(const GitConfig& git,
+                                         const std::optional<std::filesystem::path>& git_root,
+                                         std::string_view current_version,
                                          std::string_view new_version, bool force,
                                          const std::vector<std::filesystem::path>& changed_files) {
     if (auto valid = validate_git_actions(git); !valid) return fail(valid.error());
-    auto runner = hook_runner(git.run_pre_commit);
-    if (!runner) return fail(runner.error());
+    Hooks hooks = find_hooks(git.run_pre_commit, git_root);
+    if (hooks.policy == RunPreCommit::enabled)
+        if (auto chosen = choose_hook_runner(hooks); !chosen) return fail(chosen.error());
     const GitTexts texts = git_texts(git, current_version, new_version);
     if (auto checked = check_texts(git, texts, changed_files); !checked)
         return fail(checked.error());
-    GitWorkflow workflow{*runner, plan_git_steps(git, texts, force, changed_files)};
+    GitWorkflow workflow{std::move(hooks), plan_git_steps(git, texts, force, changed_files)};
     if (!workflow.steps.empty())
         if (auto checked = check_repository(git, texts, force); !checked)
             return fail(checked.error());

@@ -32,7 +32,10 @@ def commit_all(repo):
         ('actions = ["branch", "add-all", "commit"]\nbranch-template = "+{new-version}"', None, [],
          "Invalid branch name '+1.0.1': it must not begin with '+'"),
         ('tag-template = "v{new-version}.lock"', None, [],
-         'Invalid tag name "v1.0.1.lock": a part of it ends with \'.lock\''),
+         "Invalid tag name 'v1.0.1.lock': a part of it ends with '.lock'"),
+        ('actions = ["branch", "add-all", "commit"]\nbranch-template = "release {new-version}"',
+         None, [], "Invalid branch name 'release 1.0.1': it holds a space"),
+        ('tag-template = "@"', None, [], "Invalid tag name '@': it is '@'"),
         ('commit-template = "Bump\\u0000{new-version}"', None, [],
          'Invalid commit message "Bump\\u{0}1.0.1": it holds a NUL'),
         ('commit-template = ""', None, [], 'Invalid commit message "": it is empty'),
@@ -41,6 +44,7 @@ def commit_all(repo):
         ('actions = ["add-all", "commit", "pr"]', None, [], "git action 'pr' requires 'push'"),
     ],
     ids=["existing_tag", "existing_branch_even_forced", "dash_tag", "plus_branch", "lock_tag",
+         "space_in_branch", "at_tag",
          "nul_in_commit_message", "empty_commit_message", "pre_commit_missing", "invalid_actions"],
 )
 def test_nothing_written_nothing_run(qelm, repo, git, setup, words, error):

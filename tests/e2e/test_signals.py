@@ -272,10 +272,10 @@ RUNNING_WHEN_INTERRUPTED = [
     # (captured), then no tag.
     ("git", "commit", "", git_lines("add --all", f"commit -m {BUMPED}"),
      "rev-parse\nrev-parse\nadd\ncommit\n"),
-    # The check before writing, the hooks (on the terminal), then no second
-    # run and no git command.
+    # The check before writing (its probe answers for the whole bump), the
+    # hooks (on the terminal), then no second run and no git command.
     ("pre-commit", "run", 'run-pre-commit = "enabled"', b"Running pre-commit hooks...\n",
-     "--version\n--version\nrun\n"),
+     "--version\nrun\n"),
 ]
 
 
