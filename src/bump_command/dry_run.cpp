@@ -8,6 +8,7 @@
 #include "change/diff.hpp"
 #include "common/path_below.hpp"
 #include "common/terminal_text.hpp"
+#include "git/tree_status.hpp"
 
 namespace qelm {
 namespace {
@@ -48,8 +49,7 @@ const std::vector<std::string> hook_args = {"run", "--all-files"};
 nlohmann::json steps_json(const DryRun& run) {
     nlohmann::json steps = nlohmann::json::array();
     for (const GitStep& step : run.steps)
-        steps.push_back({{"program", step.kind == StepKind::pull_request ? "gh" : "git"},
-                         {"args", step.args}});
+        steps.push_back({{"program", step_program(step)}, {"args", step_arguments(step)}});
     return steps;
 }
 
@@ -77,6 +77,8 @@ std::string dry_run_text(const DryRun& run) {
     for (const FileChanges& file : by_file(*run.changes)) text += file_diff(run, file);
     if (run.hook_runner) text += "Would run: " + *run.hook_runner + " run --all-files\n";
     for (const GitStep& step : run.steps) text += "Would run: " + step_line(step) + "\n";
+    if (!run.also_committed.empty())
+        text += "The commit would also take: " + path_list(run.also_committed) + "\n";
     return terminal_text(text);
 }
 
@@ -90,6 +92,7 @@ std::string dry_run_json(const DryRun& run) {
         {"files", files_json(run)},
         {"hooks", std::move(hooks)},
         {"git", run.changes->empty() ? nlohmann::json::array() : steps_json(run)},
+        {"also_committed", run.also_committed},
     };
     return document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }

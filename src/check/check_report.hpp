@@ -40,6 +40,10 @@ struct CheckReport {
     std::vector<std::string> mistakes;
     // "Warning: ..." where the patch version sorts before the current one.
     std::vector<std::string> warnings;
+    // The user's commands a patch bump would run, in order, as echoed.
+    std::vector<std::string> commands;
+    // What the commit would take besides the edits.
+    std::vector<std::string> also_committed;
 };
 
 // Exit status 0 when a bump could run as configured, 1 otherwise.

@@ -10,6 +10,7 @@
 #include "bump/collect.hpp"
 #include "bump/increment.hpp"
 #include "bump/ordering.hpp"
+#include "bump/template_versions.hpp"
 #include "common/path_order.hpp"
 #include "config/discovery.hpp"
 #include "config/dotted_key.hpp"
@@ -93,9 +94,20 @@ void check_git(const Config& config, const std::optional<RootLocation>& root,
             report.problems.push_back(valid.error());
         return;
     }
-    auto workflow = prepare_git_workflow(config.git, root->git_root(), *config.current_version,
-                                         *next, false, {changed.begin(), changed.end()});
-    if (!workflow) report.problems.push_back(without_colours(workflow.error()));
+    auto shown = template_versions(config.git, *config.current_version, *next);
+    if (!shown) {
+        report.problems.push_back(shown.error());
+        return;
+    }
+    auto workflow = prepare_git_workflow(config.git, root->git_root(), shown->current,
+                                         shown->next, false, {changed.begin(), changed.end()});
+    if (!workflow) {
+        report.problems.push_back(without_colours(workflow.error()));
+        return;
+    }
+    report.also_committed = std::move(workflow->also_committed);
+    for (const GitStep& step : workflow->steps)
+        if (step.kind == StepKind::command) report.commands.push_back(step_line(step));
 }
 
 // A misspelt key of the source in use, and a configuration that lists no

@@ -11,18 +11,13 @@
 #include <vector>
 
 #include "bump_command/dry_run.hpp"
+#include "bump_command/run_bump.hpp"
 
 namespace qelm {
 
 struct CurrentCommand {};
 struct ConfigCommand {};
-struct BumpCommand {
-    std::string target = "patch";
-    bool force = false;
-    bool yes = false;
-    std::optional<ReportFormat> dry_run;  // -n / --dry-run, with its --format
-    bool allow_dirty = false;             // --allow-dirty: past git.require-clean
-};
+using BumpCommand = BumpRequest;
 
 enum class Shell { bash, zsh, fish };
 struct CompletionsCommand {

@@ -44,8 +44,7 @@ int bump(const BumpCommand& command) {
         err("No config found\n");
         return 1;
     }
-    auto result = run_bump((*locked)->config, command.target, command.force, command.yes,
-                           command.dry_run);
+    auto result = run_bump((*locked)->config, command);
     if (result) return 0;
     if (interrupted()) {
         err(result.error() + "\n");

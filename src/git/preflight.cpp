@@ -5,6 +5,7 @@
 #include "git/actions.hpp"
 #include "git/ref_name.hpp"
 #include "git/runner.hpp"
+#include "git/tree_status.hpp"
 
 namespace qelm {
 namespace {
@@ -70,13 +71,33 @@ Result<void> check_repository(const GitConfig& git, const GitTexts& texts, bool 
     return {};
 }
 
+// What the commit would take besides the edits (paths from the repository's
+// top), or the refusal that git.require-clean asks for.
+Result<std::vector<std::string>> check_tree(const GitConfig& git,
+                                            const std::filesystem::path& git_root,
+                                            const std::vector<std::filesystem::path>& changed_files,
+                                            DirtyTree dirty) {
+    auto entries = working_tree_status();
+    if (!entries) return fail(entries.error());
+    std::unordered_set<std::string> edited;
+    for (const std::filesystem::path& file : changed_files)
+        edited.insert(file.lexically_relative(git_root).generic_string());
+    Staging staging = has(git, ActionConfig::add_all) ? Staging::everything : Staging::index_only;
+    std::vector<std::string> strays = stray_paths(*entries, staging, edited);
+    if (!strays.empty() && git.require_clean && dirty == DirtyTree::refused_when_required)
+        return fail("The commit would also take changes that are not the bump's: " +
+                    path_list(strays) + " (commit or stash them first, or bump with --allow-dirty)");
+    return strays;
+}
+
 }  // namespace
 
 Result<GitWorkflow> prepare_git_workflow(const GitConfig& git,
                                          const std::optional<std::filesystem::path>& git_root,
                                          std::string_view current_version,
                                          std::string_view new_version, bool force,
-                                         const std::vector<std::filesystem::path>& changed_files) {
+                                         const std::vector<std::filesystem::path>& changed_files,
+                                         DirtyTree dirty) {
     if (auto valid = validate_git_actions(git); !valid) return fail(valid.error());
     Hooks hooks = find_hooks(git.run_pre_commit, git_root);
     if (hooks.policy == RunPreCommit::enabled)
@@ -85,9 +106,13 @@ Result<GitWorkflow> prepare_git_workflow(const GitConfig& git,
     if (auto checked = check_texts(git, texts, changed_files); !checked)
         return fail(checked.error());
     GitWorkflow workflow{std::move(hooks), plan_git_steps(git, texts, force, changed_files)};
-    if (!workflow.steps.empty())
-        if (auto checked = check_repository(git, texts, force); !checked)
-            return fail(checked.error());
+    if (workflow.steps.empty()) return workflow;
+    if (auto checked = check_repository(git, texts, force); !checked) return fail(checked.error());
+    if (has(git, ActionConfig::commit) && git_root) {
+        auto strays = check_tree(git, *git_root, changed_files, dirty);
+        if (!strays) return fail(strays.error());
+        workflow.also_committed = std::move(*strays);
+    }
     return workflow;
 }
 

@@ -32,6 +32,12 @@ std::vector<std::string> stray_paths(const std::vector<TreeEntry>& entries, Stag
     return paths;
 }
 
+std::string path_list(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& path : paths) text += (text.empty() ? "" : ", ") + path;
+    return text;
+}
+
 Result<std::vector<TreeEntry>> working_tree_status() {
     RunOutcome outcome = spawn_and_wait(
         "git", {"status", "--porcelain=v1", "-z", "--untracked-files=all", "--ignored=no"},

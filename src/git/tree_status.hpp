@@ -34,6 +34,9 @@ enum class Staging { everything, index_only, nothing };
 std::vector<std::string> stray_paths(const std::vector<TreeEntry>& entries, Staging staging,
                                      const std::unordered_set<std::string>& edited);
 
+// "README.md, notes.txt": the paths for a message.
+std::string path_list(const std::vector<std::string>& paths);
+
 // Asks git for the working tree's status (untracked files one by one, the
 // ignored ones left out).
 Result<std::vector<TreeEntry>> working_tree_status();

@@ -109,7 +109,8 @@ def test_no_files_no_changes(qelm, project):
     assert outcome(result) == (0, b"New version: 1.0.1 (from 1.0.0)\nNo changes to apply.\n", b"")
     result = qelm("bump", "-n", "--format", "json", cwd=project.path)
     assert json.loads(result.stdout) == {"current_version": "1.0.0", "new_version": "1.0.1",
-                                         "files": [], "hooks": [], "git": []}
+                                         "files": [], "hooks": [], "git": [],
+                                         "also_committed": []}
 
 
 @pytest.mark.parametrize(

@@ -292,10 +292,7 @@ def test_init_then_four_bumps_write_valid_versions_and_nothing_else(qelm, projec
         assert f'current-version = "{version}"\n' in project.read("qelm.toml"), target
 
 
-@pytest.mark.parametrize("name", [
-    pytest.param(name, marks=pytest.mark.xfail(strict=False, reason="template-kind"))
-    if PROJECTS[name][2] == "semver" else name
-    for name in sorted(PROJECTS)])
+@pytest.mark.parametrize("name", sorted(PROJECTS))
 def test_tags_name_the_version_as_the_files_write_it(qelm, project, name):
     _, start, flavour = init_in_repository(qelm, project, name)
     for target, version in zip(TARGETS, versions(start, flavour)):

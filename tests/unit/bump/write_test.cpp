@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bump/apply.hpp"
+#include "config/discovery.hpp"
 #include "bump/collect.hpp"
 #include "change/lines.hpp"
 #include "support/files.hpp"
@@ -44,7 +45,7 @@ FileStamp read_now(const fs::path& file) {
 std::string apply(const std::vector<Change>& changes) {
     std::string outcome;
     std::string printed = support::capture_output([&] {
-                              auto result = apply_changes(changes);
+                              auto result = apply_changes(changes, find_project_root());
                               outcome = result ? "ok" : result.error();
                           }).out;
     return printed + outcome;
