@@ -1,4 +1,5 @@
 #include "bump/collect.hpp"
+#include "common/terminal_text.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -43,12 +44,12 @@ Change change_at(const fs::path& file, std::size_t index, std::string old_line,
         true};
 }
 
-// The error text of a collection expected to fail.
+// The error text of a collection expected to fail, as it is printed.
 std::string collect_error(const Config& config, const fs::path& root,
                           std::string_view current = "1.2.3", std::string_view next = "1.3.0") {
     auto result = collect_changes(config, root, current, next);
     if (result) return "succeeded with " + std::to_string(result->size()) + " change(s)";
-    return result.error();
+    return terminal_line(result.error());
 }
 
 TEST(CollectChanges, OneChangePerMatchingLine) {
