@@ -303,9 +303,10 @@ TEST(CollectChangesErrors, VersionNotFound) {
               "Version '1.2.3' not found in \x1b[1;35ma.txt\x1b[0m");
     EXPECT_EQ(collect_error(config_with({{"empty.txt", {}}}), project.root()),
               "Version '1.2.3' not found in \x1b[1;35mempty.txt\x1b[0m");
-    // A line never holds the carriage return of its CRLF ending.
+    // A line never holds the carriage return of its CRLF ending (which the
+    // printed message masks).
     EXPECT_EQ(collect_error(config_with({{"docs/b.txt", {}}}), project.root(), "1.2.3\r"),
-              "Version '1.2.3\r' not found in \x1b[1;34mdocs/\x1b[35mb.txt\x1b[0m");
+              "Version '1.2.3\xEF\xBF\xBD' not found in \x1b[1;34mdocs/\x1b[35mb.txt\x1b[0m");
     // The empty text would be in every line; it locates nothing.
     EXPECT_EQ(collect_error(config_with({{"a.txt", {}}}), project.root(), "", "1.0.0"),
               "Version '' not found in \x1b[1;35ma.txt\x1b[0m");
