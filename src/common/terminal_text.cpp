@@ -28,8 +28,9 @@ std::string_view escape_sequence(PathColour colour) {
     return {};
 }
 
-// What `repaired` does with the marks of qelm's own colours.
-enum class Marks { masked, shown, removed };
+// What `repaired` does with the marks of qelm's own colours: replaces them as
+// any other unshowable bytes, or shows their colours.
+enum class Marks { masked, shown };
 
 bool needs_repair(std::string_view text) {
     for (char c : text) {
@@ -46,7 +47,7 @@ std::string repaired(std::string_view text, Marks marks) {
     result.reserve(text.size() + 8);
     for (std::size_t i = 0; i < text.size();) {
         if (auto colour = marks == Marks::masked ? std::nullopt : mark_at(text.substr(i))) {
-            if (marks == Marks::shown) result.append(escape_sequence(*colour));
+            result.append(escape_sequence(*colour));
             i += mark_size;
             continue;
         }

@@ -14,9 +14,10 @@ struct JsonFailure {
     std::string message;
 };
 
-// The reader's tree builder, keeping the first failure instead of throwing,
-// so a failure without a line and column of its own (a number too large)
-// still has its offset.
+// The reader's tree builder (the one json::parse uses, duplicate keys and all),
+// keeping the first failure instead of throwing, so that a failure without a
+// line and column of its own (a number too large) still has its offset: only
+// the builder is told where the reader stopped.
 class TreeBuilder : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
 public:
     explicit TreeBuilder(nlohmann::json& root) : json_sax_dom_parser(root, false) {}

@@ -64,7 +64,7 @@ std::string marked(std::string_view parent, std::string_view name) {
            colour_mark(PathColour::name) + std::string(name) + colour_mark(PathColour::reset);
 }
 
-TEST(TerminalText, ALineShowsOnlyQelmsOwnPathColours) {
+TEST(TerminalText, ALineKeepsOnlyQelmsOwnPathColours) {
     const std::string own = "File not found: " + marked("src", "x.txt") + " and " + marked("", "y");
     EXPECT_EQ(terminal_line(own),
               "File not found: \x1b[1;34msrc/\x1b[35mx.txt\x1b[0m and \x1b[1;35my\x1b[0m");
