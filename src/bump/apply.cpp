@@ -17,6 +17,7 @@
 #include "common/file_read.hpp"
 #include "common/interrupt.hpp"
 #include "common/output.hpp"
+#include "common/terminal_text.hpp"
 #include "common/text.hpp"
 #include "config/discovery.hpp"
 
@@ -119,14 +120,16 @@ void put_new_text(std::string_view text, ChangeGroup group, ContentSink& sink) {
 }
 
 // "  Updated {}:{}\n" for each selected change of `group`, handed to `put` a
-// block of about `content_block` bytes at a time.
+// block of about `content_block` bytes at a time; `shown` is the file as
+// display_path shows it, its colours printed.
 template <typename Put>
 void each_updated_block(std::string_view shown, ChangeGroup group, Put&& put) {
     constexpr std::string_view prefix = "  Updated ";
+    const std::string name = terminal_line(shown);
     std::string block;
     for (const Change& change : group) {
         if (!change.selected) continue;
-        block.append(prefix).append(shown).push_back(':');
+        block.append(prefix).append(name).push_back(':');
         block.append(std::to_string(change.line_index + 1)).push_back('\n');
         if (block.size() < content_block) continue;
         put(block);

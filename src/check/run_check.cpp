@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -12,6 +11,7 @@
 #include "bump/ordering.hpp"
 #include "bump/template_versions.hpp"
 #include "common/path_order.hpp"
+#include "common/terminal_text.hpp"
 #include "config/discovery.hpp"
 #include "config/dotted_key.hpp"
 #include "config/load.hpp"
@@ -127,23 +127,6 @@ void find_mistakes(const std::vector<SourceReport>& sources, const Config& confi
 }
 
 }  // namespace
-
-std::string without_colours(std::string_view text) {
-    constexpr std::array<std::string_view, 4> colours{"\x1b[1;34m", "\x1b[35m", "\x1b[1;35m",
-                                                      "\x1b[0m"};
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        bool skipped = false;
-        for (std::string_view colour : colours)
-            if (text.substr(i).starts_with(colour)) {
-                i += colour.size();
-                skipped = true;
-                break;
-            }
-        if (!skipped) out += text[i++];
-    }
-    return out;
-}
 
 CheckReport gather_check() {
     CheckReport report;

@@ -82,6 +82,9 @@ def test_a_project_that_can_bump(qelm, project):
      ["  qelm.toml: qelm.toml: passed over: invalid TOML at line 2, column 10: "]),
     ({"package.json": '{"version": "1.0.0",\n "qelm": {}\n,}'}, 1,
      ["  package.json: package.json: passed over: invalid JSON at line 3, column 2: "]),
+    ({"package.json": '{"version": "1.0.0",\n "qelm": {"context-lines": 1e999}}'}, 1,
+     ["  package.json: package.json: passed over: invalid JSON at line 2, column 32: "
+      "number overflow parsing '1e999'\n"]),
     ({"pyproject.toml": '[project]\nversion = "1.0.0"\n'}, 1,
      ["  pyproject.toml: pyproject.toml: passed over: no [tool.qelm]\n"]),
     ({"qelm.toml": '[[file]]\nsrc = "VERSION"\n'}, 1,
@@ -93,7 +96,8 @@ def test_a_project_that_can_bump(qelm, project):
     ({"qelm.toml": 'current-version = "1.0.0"\n[git]\nactions = ["pr"]\n'}, 1,
      ["A bump would stop:\n  "]),
 ], ids=["misspelt_table", "misspelt_file_key", "unknown_key_far_from_any",
-        "misspelt_in_a_shadowed_source", "wrong_type", "invalid_toml", "invalid_json", "no_table",
+        "misspelt_in_a_shadowed_source", "wrong_type", "invalid_toml", "invalid_json",
+        "number_too_large", "no_table",
         "no_version", "files_that_stop_a_bump", "git_actions"])
 def test_what_check_explains(qelm, project, files, status, says):
     for name, text in files.items():

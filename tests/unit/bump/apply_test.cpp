@@ -1,4 +1,5 @@
 #include "bump/apply.hpp"
+#include "common/terminal_text.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ std::string run(Apply apply) {
     std::string outcome;
     std::string printed = capture_output([&] {
                               auto result = apply();
-                              outcome = result ? "ok" : result.error();
+                              outcome = result ? "ok" : terminal_line(result.error());
                           }).out;
     return printed + outcome;
 }

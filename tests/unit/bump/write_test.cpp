@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "bump/apply.hpp"
-#include "config/discovery.hpp"
 #include "bump/collect.hpp"
 #include "change/lines.hpp"
+#include "common/terminal_text.hpp"
+#include "config/discovery.hpp"
 #include "support/files.hpp"
 #include "support/process.hpp"
 
@@ -41,12 +42,13 @@ FileStamp read_now(const fs::path& file) {
     return stamp_of(st, read_file(file));
 }
 
-// What applying `changes` printed, with its error text (or "ok") after it.
+// What applying `changes` printed, with its error text as printed (or "ok")
+// after it.
 std::string apply(const std::vector<Change>& changes) {
     std::string outcome;
     std::string printed = support::capture_output([&] {
                               auto result = apply_changes(changes, find_project_root());
-                              outcome = result ? "ok" : result.error();
+                              outcome = result ? "ok" : terminal_line(result.error());
                           }).out;
     return printed + outcome;
 }

@@ -118,11 +118,5 @@ TEST(CheckJson, SameFindingsForScripts) {
     EXPECT_EQ(json["problems"], nlohmann::json({"Version '1.2.3' not found in VERSION"}));
 }
 
-TEST(WithoutColours, DropsOnlyThePathColours) {
-    EXPECT_EQ(without_colours("Version '1' not found in \x1b[1;34msub/\x1b[35mf.txt\x1b[0m and "
-                              "\x1b[1;35mg\x1b[0m \x1b[31m"),
-              "Version '1' not found in sub/f.txt and g \x1b[31m");
-}
-
 }  // namespace
 }  // namespace qelm
