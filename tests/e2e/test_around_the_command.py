@@ -56,17 +56,20 @@ def test_dash_c_errors(qelm, nested, words, status, stderr):
     assert outcome(qelm(*words, cwd=nested.path)) == (status, b"", stderr)
 
 
-def test_dash_c_in_process_goes_back(nested):
+@pytest.mark.parametrize("words", [["-C", "sub"], ["-C", "other", "-C", "../sub"]],
+                         ids=["one", "relative_in_turn"])
+def test_dash_c_in_process_goes_back(nested, words):
     """A later call of cli() in the same process starts where the first did."""
-    code = ("import os\nfrom qelm._qelm import cli\n"
+    (nested / "other").mkdir()
+    code = ("import os, sys\nfrom qelm._qelm import cli\n"
             "start = os.getcwd()\n"
-            "cli(['qelm', '-C', 'sub', 'current'])\n"
+            "cli(['qelm', *sys.argv[1:], 'current'])\n"
             "print(os.getcwd() == start, flush=True)\n")
-    result = run_python(code, nested.path)
+    result = run_python(code, nested.path, *words)
     assert (result.returncode, result.stdout, result.stderr) == (0, b"1.0.0\nTrue\n", b"")
 
 
-def complete(script, line, cwd):
+def complete_bash(script, line, cwd):
     """The words bash offers for `line` (the cursor at its end) with `script` loaded."""
     words = line.split(" ")
     program = (script + "\nCOMP_WORDS=(" + " ".join(f"'{w}'" for w in words) + ")\n"
@@ -76,6 +79,30 @@ def complete(script, line, cwd):
     return sorted(result.stdout.split())
 
 
+# zsh's completion system needs a terminal; these stand in for its two
+# builtins the script calls, each offering the words that begin with what
+# is typed (compadd's matching, $PREFIX), and compdef.
+ZSH_STAND_INS = r"""
+compadd() { [[ $1 == -- ]] && shift; print -rl -- ${(M)@:#${PREFIX}*} }
+_files() { print -rl -- ${PREFIX}*(N/) }
+compdef() { : }
+"""
+
+
+def complete_zsh(script, line, cwd):
+    """The words zsh offers for `line` (the cursor at its end) with `script` loaded."""
+    words = line.split(" ")
+    program = (ZSH_STAND_INS + script + "\nwords=(" + " ".join(f"'{w}'" for w in words) + ")\n"
+               f"CURRENT={len(words)}\nPREFIX='{words[-1]}'\n_qelm\n")
+    result = subprocess.run(["zsh", "-f", "-c", program], capture_output=True, text=True,
+                            cwd=cwd, env=clean_env(), check=True)
+    assert result.stderr == ""
+    return sorted(result.stdout.split())
+
+
+COMPLETE = {"bash": complete_bash, "zsh": complete_zsh}
+
+
 @pytest.mark.parametrize(
     "line, offered",
     [
@@ -83,6 +110,9 @@ def complete(script, line, cwd):
                    "config", "current", "help", "init"]),
         ("qelm c", ["check", "completions", "config", "current"]),
         ("qelm check --", ["--format", "--help"]),
+        ("qelm bump ", ["--dry-run", "--force", "--format", "--help", "--yes", "-f", "-h", "-n",
+                        "-y", "alpha", "beta", "dev", "major", "minor", "patch", "post", "rc",
+                        "release"]),
         ("qelm bump --d", ["--dry-run"]),
         ("qelm bump -n --format ", ["json", "text"]),
         ("qelm -C sub bump m", ["major", "minor"]),
@@ -91,10 +121,11 @@ def complete(script, line, cwd):
         ("qelm help b", ["bump"]),
     ],
 )
-def test_bash_completion(qelm, nested, line, offered):
-    script = qelm("completions", "bash", cwd=nested.path)
+@pytest.mark.parametrize("shell", ["bash", "zsh"])
+def test_completion(qelm, nested, shell, line, offered):
+    script = qelm("completions", shell, cwd=nested.path)
     assert (script.returncode, script.stderr) == (0, b"")
-    assert complete(script.stdout.decode(), line, nested.path) == offered
+    assert COMPLETE[shell](script.stdout.decode(), line, nested.path) == offered
 
 
 @pytest.mark.parametrize("shell, start", [

@@ -70,6 +70,8 @@ def test_a_project_that_can_bump(qelm, project):
      ["  pyproject.toml: pyproject.toml: passed over: no [tool.qelm]\n"]),
     ({"qelm.toml": '[[file]]\nsrc = "VERSION"\n'}, 1,
      ["Current version: (none)\n", "A bump would stop:\n  No current_version found in config\n"]),
+    ({"qelm.toml": 'current-version = "v1"\n'}, 1,
+     ["Current version: v1\n", "A bump would stop:\n  Invalid major version: v1\n"]),
     ({"qelm.toml": 'current-version = "1.0.0"\n[[file]]\nsrc = "VERSION"\n[[file]]\nsrc = "gone"\n'},
      1, ["  VERSION (kind any)\n    error: Version '1.0.0' not found in VERSION\n",
          "  gone (kind any)\n    error: File not found: gone\n",
@@ -77,7 +79,8 @@ def test_a_project_that_can_bump(qelm, project):
     ({"qelm.toml": 'current-version = "1.0.0"\n[git]\nactions = ["pr"]\n'}, 1,
      ["A bump would stop:\n  "]),
 ], ids=["misspelt_table", "wrong_type", "invalid_toml", "invalid_json", "no_table",
-        "no_version", "files_that_stop_a_bump", "git_actions"])
+        "no_version", "version_that_cannot_be_incremented", "files_that_stop_a_bump",
+        "git_actions"])
 def test_what_check_explains(qelm, project, files, status, says):
     for name, text in files.items():
         project.write(name, text)

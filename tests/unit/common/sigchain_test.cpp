@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,6 +160,20 @@ TEST(SignalChain, PassingOnSkipsTheSameHandlerPushedAgain) {
     EXPECT_EQ(in_force(), first);
     pop_signal(test_signal, again);
     pop_signal(test_signal, one);
+}
+
+// A chain holds eight pushes: a ninth takes no effect and is stored nowhere
+// (past the chain's end lies the next signal's chain; make asan's bounds
+// checks stop at such a store); the eight pop back to the host's.
+TEST(SignalChain, APushOnAFullChainTakesNoEffect) {
+    HostDisposition host(test_signal, first);
+    std::vector<PushId> pushed;
+    for (int i = 0; i < 8; ++i) pushed.push_back(push_signal(test_signal, {second}));
+    EXPECT_EQ(std::count(pushed.begin(), pushed.end(), PushId{0}), 0);
+    EXPECT_EQ(push_signal(test_signal, {third}), PushId{0});
+    EXPECT_EQ(in_force(), second);
+    for (auto id = pushed.rbegin(); id != pushed.rend(); ++id) pop_signal(test_signal, *id);
+    EXPECT_EQ(in_force(), first);
 }
 
 // Chains come from a pool of fixed size: once every signal has been pushed
