@@ -1,7 +1,9 @@
 """Around the commands: -C, shell completion, NO_COLOR, a bump without a terminal."""
 
 import os
+import re
 import subprocess
+import tempfile
 
 import pytest
 
@@ -79,25 +81,35 @@ def complete_bash(script, line, cwd):
     return sorted(result.stdout.split())
 
 
-# zsh's completion system needs a terminal; these stand in for its two
-# builtins the script calls, each offering the words that begin with what
-# is typed (compadd's matching, $PREFIX), and compdef.
-ZSH_STAND_INS = r"""
-compadd() { [[ $1 == -- ]] && shift; print -rl -- ${(M)@:#${PREFIX}*} }
-_files() { print -rl -- ${PREFIX}*(N/) }
-compdef() { : }
+# zsh's completion system works in its line editor only: an interactive zsh
+# on a pseudo-terminal (zsh's zpty), with compinit and the script loaded,
+# gets the line and a Tab. compadd is wrapped to print the matches its
+# builtin makes of the words offered; the line is then dropped and a marker
+# printed, so the run ends whether or not anything was offered.
+ZSH_DRIVER = r"""
+zmodload zsh/zpty
+zpty z 'exec zsh -f -i'
+zpty -w z "PS1=''; autoload -Uz compinit; compinit -u -D; source ${(q)1}"
+zpty -w z 'compadd() { local -a hits; builtin compadd -O hits "$@"; print -rn -- "<<${(j: :)hits}>>" }'
+zpty -w z 'print RE""ADY'
+zpty -r -m z out '*READY*'
+zpty -w -n z "$2"$'\t\C-u'
+zpty -w z 'print DO""NE'
+zpty -r -m z out '*DONE*'
+print -r -- "$out"
 """
 
 
 def complete_zsh(script, line, cwd):
     """The words zsh offers for `line` (the cursor at its end) with `script` loaded."""
-    words = line.split(" ")
-    program = (ZSH_STAND_INS + script + "\nwords=(" + " ".join(f"'{w}'" for w in words) + ")\n"
-               f"CURRENT={len(words)}\nPREFIX='{words[-1]}'\n_qelm\n")
-    result = subprocess.run(["zsh", "-f", "-c", program], capture_output=True, text=True,
-                            cwd=cwd, env=clean_env(), check=True)
-    assert result.stderr == ""
-    return sorted(result.stdout.split())
+    with tempfile.NamedTemporaryFile("w", suffix=".zsh") as loaded:
+        loaded.write(script)
+        loaded.flush()
+        result = subprocess.run(["zsh", "-f", "-c", ZSH_DRIVER, "zsh", loaded.name, line],
+                                capture_output=True, text=True, cwd=cwd, env=clean_env(),
+                                check=True, timeout=20)
+    # _files asks compadd more than once for the same directories.
+    return sorted(set(" ".join(re.findall(r"<<(.*?)>>", result.stdout)).split()))
 
 
 COMPLETE = {"bash": complete_bash, "zsh": complete_zsh}
