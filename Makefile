@@ -59,8 +59,9 @@ asan: setup
 # and popped from several, and a handler reading the table of what code owns
 # while the owner withdraws and reuses it, under ThreadSanitizer: a report of
 # a data race fails the run, and is printed (the tests capture standard
-# error, so the reports go to files). Outside programs are started while other threads run
-# (the child replaces itself with the program at once), hence die_after_fork=0.
+# error, so the reports go to files). Outside programs are started while
+# other threads run (the child replaces itself with the program at once),
+# hence die_after_fork=0.
 # Only the libraries these tests link are built.
 TSAN_DIR := build/tsan
 TSAN_RUN := TSAN_OPTIONS=halt_on_error=1:exitcode=66:die_after_fork=0:log_path=$(CURDIR)/$(TSAN_DIR)/report
@@ -68,9 +69,9 @@ tsan: setup
 	@$(CMAKE) -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQELM_NATIVE=OFF \
 		-DQELM_STATIC=OFF -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1 -g" \
 		-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
-	@$(CMAKE) --build $(TSAN_DIR) -j $(JOBS) --target unit_lib unit_common
+	@$(CMAKE) --build $(TSAN_DIR) -j $(JOBS) --target unit_cli unit_common
 	@rm -f $(TSAN_DIR)/report.*
-	@$(TSAN_RUN) $(TSAN_DIR)/unit_lib --gtest_filter='ConcurrentCalls.*' \
+	@$(TSAN_RUN) $(TSAN_DIR)/unit_cli --gtest_filter='ConcurrentCalls.*' \
 		&& $(TSAN_RUN) $(TSAN_DIR)/unit_common --gtest_filter='SignalChain.*:InterruptHandler.*:PublishedTable.*' \
 		|| { cat $(TSAN_DIR)/report.* 2>/dev/null; exit 1; }
 

@@ -10,9 +10,11 @@
 #include "bump/apply.hpp"
 #include "bump/collect.hpp"
 #include "bump/increment.hpp"
+#include "bump/ordering.hpp"
 #include "common/interrupt.hpp"
 #include "common/output.hpp"
 #include "common/path_order.hpp"
+#include "common/terminal_text.hpp"
 #include "common/text.hpp"
 #include "common/utf8.hpp"
 #include "config/discovery.hpp"
@@ -156,6 +158,8 @@ Result<void> bump_steps(const Config& config, std::string_view target, bool forc
     if (!plan) return fail(plan.error());
     const std::string& next = plan->next;
     std::vector<Change>& changes = plan->changes;
+    for (const std::string& warning : ordering_warnings(config, current, next))
+        err(terminal_text(warning) + "\n");
     if (dry_run) {
         DryRun run{current, next, plan->root, &changes, plan->workflow.hook_runner,
                    plan->workflow.steps};

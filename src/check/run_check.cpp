@@ -9,6 +9,7 @@
 
 #include "bump/collect.hpp"
 #include "bump/increment.hpp"
+#include "bump/ordering.hpp"
 #include "common/path_order.hpp"
 #include "config/discovery.hpp"
 #include "config/dotted_key.hpp"
@@ -76,6 +77,7 @@ std::optional<std::string> check_files(const Config& config, CheckReport& report
         if (report.files.back().error) report.problems.push_back(*report.files.back().error);
     }
     if (!next) return std::nullopt;
+    report.warnings = ordering_warnings(config, current, *next);
     return *next;
 }
 
@@ -93,6 +95,22 @@ void check_git(const Config& config, const std::optional<std::string>& next,
     auto workflow = prepare_git_workflow(config.git, *config.current_version, *next, false,
                                          {changed.begin(), changed.end()});
     if (!workflow) report.problems.push_back(without_colours(workflow.error()));
+}
+
+// A misspelt key of the source in use, and a configuration that lists no
+// file: a bump runs, and changes nothing the user meant it to.
+void find_mistakes(const std::vector<SourceReport>& sources, const Config& config,
+                   CheckReport& report) {
+    for (const SourceReport& source : sources) {
+        if (source.reading.state != SourceState::used) continue;
+        for (const UnknownKey& key : source.reading.unknown)
+            if (!key.nearest.empty())
+                report.mistakes.push_back(source.name + ": `" + key.path +
+                                          "` is no key qelm reads: did you mean `" +
+                                          key.nearest + "`?");
+    }
+    if (config.file.empty())
+        report.mistakes.push_back("No file is listed, so a bump changes nothing");
 }
 
 }  // namespace
@@ -125,6 +143,7 @@ CheckReport gather_check() {
     }
     report.found = true;
     report.current_version = config->current_version;
+    find_mistakes(report.sources, *config, report);
     std::set<fs::path, PathLess> changed;
     auto next = check_files(*config, report, changed);
     check_git(*config, next, changed, report);

@@ -26,7 +26,8 @@ from conftest import clean_env, preload_env
 from fault_tally import Renewed, Seen, Tally
 from test_bump import applied, config, outcome, shown
 from test_review_pty import PREVIEW_TITLE, SHOW_CURSOR, PtyRun, review  # noqa: F401
-from test_signals import HeldDisk, finish, slow_fsync, start as start_job  # noqa: F401
+from test_signals import (HeldDisk, SHIMS, build_preload, finish, slow_fsync,  # noqa: F401
+                          start as start_job)
 
 RUNS = int(os.environ.get("QELM_FAULT_RUNS", "10"))
 # A time (seconds since the epoch) after which no kill loop starts another
@@ -153,11 +154,7 @@ def test_kill_over_many_files(qelm, project, many_files, sig):
 
 def build_shim(tmp_path_factory, name):
     """Builds shims/{name}.c into a preload library; returns its path."""
-    library = tmp_path_factory.mktemp("shim") / f"{name}.so"
-    source = pathlib.Path(__file__).parent / "shims" / f"{name}.c"
-    subprocess.run(["cc", "-shared", "-fPIC", "-o", str(library), str(source), "-ldl"],
-                   check=True)
-    return str(library)
+    return str(build_preload(tmp_path_factory, SHIMS / f"{name}.c"))
 
 
 @pytest.fixture(scope="session")

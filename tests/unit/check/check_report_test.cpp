@@ -100,8 +100,10 @@ TEST(CheckText, OutsideTextCannotSteerTheTerminal) {
 TEST(CheckJson, SameFindingsForScripts) {
     CheckReport report = sample();
     report.files[0].lines[0].text = "bad \xFF byte";
+    report.mistakes = {"No file is listed, so a bump changes nothing"};
     auto json = nlohmann::json::parse(check_json(report));
     EXPECT_EQ(json["can_bump"], false);
+    EXPECT_EQ(json["mistakes"], nlohmann::json({"No file is listed, so a bump changes nothing"}));
     EXPECT_EQ(json["current_version"], "1.2.3");
     EXPECT_EQ(json["sources"][0]["state"], "invalid-document");
     EXPECT_EQ(json["sources"][0]["path"], "../qelm.toml");

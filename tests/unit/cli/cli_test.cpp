@@ -1,4 +1,4 @@
-#include "lib/cli.hpp"
+#include "cli/cli.hpp"
 
 #include <gtest/gtest.h>
 
