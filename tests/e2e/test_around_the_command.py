@@ -85,14 +85,17 @@ def complete_bash(script, line, cwd):
 # on a pseudo-terminal (zsh's zpty), with compinit and the script loaded,
 # gets the line and a Tab. compadd is wrapped to print the matches its
 # builtin makes of the words offered; the line is then dropped and a marker
-# printed, so the run ends whether or not anything was offered.
+# printed, so the run ends whether or not anything was offered. Keys are
+# sent only once the line editor reads (it turns bracketed paste on): keys
+# that come before it sets the terminal up are discarded.
 ZSH_DRIVER = r"""
 zmodload zsh/zpty
 zpty z 'exec zsh -f -i'
-zpty -w z "PS1=''; autoload -Uz compinit; compinit -u -D; source ${(q)1}"
-zpty -w z 'compadd() { local -a hits; builtin compadd -O hits "$@"; print -rn -- "<<${(j: :)hits}>>" }'
-zpty -w z 'print RE""ADY'
-zpty -r -m z out '*READY*'
+zpty -r -m z out $'*\e\\[\\?2004h*'
+zpty -w z "PS1=''; autoload -Uz compinit; compinit -u -D; source ${(q)1};"\
+' compadd() { local -a hits; builtin compadd -O hits "$@"; print -rn -- "<<${(j: :)hits}>>" };'\
+' print RE""ADY'
+zpty -r -m z out $'*READY*\e\\[\\?2004h*'
 zpty -w -n z "$2"$'\t\C-u'
 zpty -w z 'print DO""NE'
 zpty -r -m z out '*DONE*'
