@@ -55,11 +55,13 @@ asan: setup
 	@cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QELM_NATIVE=$(CURDIR)/$(ASAN_DIR)/qelm $(PY) -m pytest -q -k "native and not large_file" tests/e2e
 
-# The entry called from several threads at once, and the signal chain pushed
-# and popped from several, under ThreadSanitizer: a report of a data race
-# fails the run, and is printed (the tests capture standard error, so the
-# reports go to files). Outside programs are started while other threads run
-# (the child replaces itself with the program at once), hence die_after_fork=0.
+# The entry called from several threads at once, the signal chain pushed
+# and popped from several, and a handler reading the table of what code owns
+# while the owner withdraws and reuses it, under ThreadSanitizer: a report of
+# a data race fails the run, and is printed (the tests capture standard
+# error, so the reports go to files). Outside programs are started while
+# other threads run (the child replaces itself with the program at once),
+# hence die_after_fork=0.
 # Only the libraries these tests link are built.
 TSAN_DIR := build/tsan
 TSAN_RUN := TSAN_OPTIONS=halt_on_error=1:exitcode=66:die_after_fork=0:log_path=$(CURDIR)/$(TSAN_DIR)/report
@@ -70,7 +72,7 @@ tsan: setup
 	@$(CMAKE) --build $(TSAN_DIR) -j $(JOBS) --target unit_cli unit_common
 	@rm -f $(TSAN_DIR)/report.*
 	@$(TSAN_RUN) $(TSAN_DIR)/unit_cli --gtest_filter='ConcurrentCalls.*' \
-		&& $(TSAN_RUN) $(TSAN_DIR)/unit_common --gtest_filter='SignalChain.*:InterruptHandler.*' \
+		&& $(TSAN_RUN) $(TSAN_DIR)/unit_common --gtest_filter='SignalChain.*:InterruptHandler.*:PublishedTable.*' \
 		|| { cat $(TSAN_DIR)/report.* 2>/dev/null; exit 1; }
 
 # The wheel as users get it: built from the developer build, repaired by

@@ -4,8 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# zsh runs the zsh completion script in the tests.
 packages=(g++ make cmake ninja-build pkg-config git
-          libtomlplusplus-dev nlohmann-json3-dev unicode-data libicu-dev libgtest-dev libgmock-dev)
+          libtomlplusplus-dev nlohmann-json3-dev unicode-data libicu-dev libgtest-dev libgmock-dev
+          zsh)
 packages+=("$@")
 
 # Installs what is missing with apt-get when run as root; otherwise prints the

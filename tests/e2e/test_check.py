@@ -89,6 +89,8 @@ def test_a_project_that_can_bump(qelm, project):
      ["  pyproject.toml: pyproject.toml: passed over: no [tool.qelm]\n"]),
     ({"qelm.toml": '[[file]]\nsrc = "VERSION"\n'}, 1,
      ["Current version: (none)\n", "A bump would stop:\n  No current_version found in config\n"]),
+    ({"qelm.toml": 'current-version = "v1"\n[[file]]\nsrc = "v.txt"\n', "v.txt": "v1\n"}, 1,
+     ["Current version: v1\n", "A bump would stop:\n  Invalid major version: v1\n"]),
     ({"qelm.toml": 'current-version = "1.0.0"\n[[file]]\nsrc = "VERSION"\n[[file]]\nsrc = "gone"\n'},
      1, ["  VERSION (kind any)\n    error: Version '1.0.0' not found in VERSION\n",
          "  gone (kind any)\n    error: File not found: gone\n",
@@ -97,8 +99,8 @@ def test_a_project_that_can_bump(qelm, project):
      ["A bump would stop:\n  "]),
 ], ids=["misspelt_table", "misspelt_file_key", "unknown_key_far_from_any",
         "misspelt_in_a_shadowed_source", "wrong_type", "invalid_toml", "invalid_json",
-        "number_too_large", "no_table",
-        "no_version", "files_that_stop_a_bump", "git_actions"])
+        "number_too_large", "no_table", "no_version", "version_that_cannot_be_incremented",
+        "files_that_stop_a_bump", "git_actions"])
 def test_what_check_explains(qelm, project, files, status, says):
     for name, text in files.items():
         project.write(name, text)

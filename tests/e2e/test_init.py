@@ -118,6 +118,10 @@ def test_init_yes_then_bump_twice_with_commit_and_tag(qelm, project):
     {"qelm.toml": "not toml ["},
     {"qelm.toml": 'current-version = "1.0.0"\n'},
     {"package.json": '{"version": "1.0.0", "qelm": {}}'},
+    # A record that cannot be used is still the user's: qelm.toml beside it
+    # would silently take its place.
+    {"package.json": '{"version": "1.0.0", "qelm": {"file": [{"src": "VERSION", "kind": 1}]}}'},
+    {"pyproject.toml": '[project]\nversion = "1.0.0"\n[tool.qelm]\ncurrent-version = 1\n'},
 ])
 def test_init_never_replaces_a_configuration(qelm, project, existing):
     rust_project(project)
