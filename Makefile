@@ -10,7 +10,7 @@ ASAN_DIR := build/asan
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build test unit e2e asan demo install install-native clean fuzz fuzz-ci fuzz-build \
+.PHONY: all setup build test quick unit e2e asan demo install install-native clean fuzz fuzz-ci fuzz-build \
 	dist install-test faults layers seams unit-cross unit-unprivileged e2e-unprivileged e2e-cross \
 	dist-native tsan e2e-oldest e2e-emulated unit-oldest unit-emulated test-emulated
 
@@ -101,8 +101,20 @@ seams: setup
 # The portable layer's unit tests under qemu (unit-emulated: about four minutes
 # more) would take CI too close to its 30 minutes on 2 cores; they run in
 # `make test-emulated`, with the emulated end-to-end suite.
-test: layers seams unit e2e-oldest e2e-emulated unit-unprivileged e2e-unprivileged install-test \
-	asan tsan fuzz-ci unit-oldest
+# Each stage says when it starts and how long the run has taken so far.
+TEST_STAGES := layers seams unit e2e-oldest e2e-emulated unit-unprivileged e2e-unprivileged \
+	install-test asan tsan fuzz-ci unit-oldest
+test:
+	@start=$$(date +%s); \
+	for stage in $(TEST_STAGES); do \
+		echo "== make test: $$stage (after $$(( $$(date +%s) - start )) s)"; \
+		$(MAKE) --no-print-directory $$stage || exit 1; \
+	done; \
+	echo "== make test: all $(words $(TEST_STAGES)) stages passed in $$(( $$(date +%s) - start )) s"
+
+# A first look in a few minutes: the layers, the unit tests and the
+# end-to-end suite once, on this machine's build of both commands.
+quick: layers unit e2e
 
 test-emulated: unit-emulated e2e-emulated
 
