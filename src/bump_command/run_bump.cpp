@@ -51,7 +51,8 @@ Result<GitWorkflow> checked_workflow(const GitConfig& git, const RootLocation& r
     return prepare_git_workflow(
         git, root.git_root(), shown->current, shown->next, request.force,
         changed_files(changes),
-        request.allow_dirty ? DirtyTree::allowed : DirtyTree::refused_when_required);
+        request.allow_dirty ? DirtyTree::allowed : DirtyTree::refused_when_required,
+        request.dry_run ? StrayListing::shown : StrayListing::not_shown);
 }
 
 std::size_t count_selected(const std::vector<Change>& changes) {

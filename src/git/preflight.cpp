@@ -97,7 +97,7 @@ Result<GitWorkflow> prepare_git_workflow(const GitConfig& git,
                                          std::string_view current_version,
                                          std::string_view new_version, bool force,
                                          const std::vector<std::filesystem::path>& changed_files,
-                                         DirtyTree dirty) {
+                                         DirtyTree dirty, StrayListing listing) {
     if (auto valid = validate_git_actions(git); !valid) return fail(valid.error());
     Hooks hooks = find_hooks(git.run_pre_commit, git_root);
     if (hooks.policy == RunPreCommit::enabled)
@@ -108,7 +108,9 @@ Result<GitWorkflow> prepare_git_workflow(const GitConfig& git,
     GitWorkflow workflow{std::move(hooks), plan_git_steps(git, texts, force, changed_files)};
     if (workflow.steps.empty()) return workflow;
     if (auto checked = check_repository(git, texts, force); !checked) return fail(checked.error());
-    if (has(git, ActionConfig::commit) && git_root) {
+    bool may_refuse = git.require_clean && dirty == DirtyTree::refused_when_required;
+    bool asked = may_refuse || listing == StrayListing::shown;
+    if (has(git, ActionConfig::commit) && git_root && asked) {
         auto strays = check_tree(git, *git_root, changed_files, dirty);
         if (!strays) return fail(strays.error());
         workflow.also_committed = std::move(*strays);

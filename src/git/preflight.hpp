@@ -26,6 +26,9 @@ struct GitWorkflow {
 
 // Whether git.require-clean may refuse the bump (--allow-dirty: it may not).
 enum class DirtyTree { refused_when_required, allowed };
+// Whether the caller shows what the commit would also take (a dry run,
+// check); a bump asks git only when require-clean may refuse it.
+enum class StrayListing { shown, not_shown };
 
 // Checks, in order: the action set; pre-commit or prek installed when
 // required (the only case where a runner is probed here); the texts and
@@ -39,6 +42,7 @@ Result<GitWorkflow> prepare_git_workflow(const GitConfig& git,
                                          std::string_view current_version,
                                          std::string_view new_version, bool force,
                                          const std::vector<std::filesystem::path>& changed_files,
-                                         DirtyTree dirty = DirtyTree::refused_when_required);
+                                         DirtyTree dirty = DirtyTree::refused_when_required,
+                                         StrayListing listing = StrayListing::shown);
 
 }  // namespace qelm
