@@ -1,5 +1,7 @@
 #include "git/preflight.hpp"
 
+#include <unistd.h>
+
 #include "common/quote.hpp"
 #include "common/text.hpp"
 #include "git/actions.hpp"
@@ -71,6 +73,24 @@ Result<void> check_repository(const GitConfig& git, const GitTexts& texts, bool 
     return {};
 }
 
+// The longest argument the system passes to a program (Linux: 32 pages).
+std::size_t longest_argument() {
+    return 32 * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) - 1;
+}
+
+// Every argument of every step fits, so that no step fails to start after
+// the files are written.
+Result<void> check_argument_sizes(const std::vector<GitStep>& steps) {
+    const std::size_t longest = longest_argument();
+    for (const GitStep& step : steps)
+        for (const std::string& arg : step.args)
+            if (arg.size() > longest)
+                return fail("Too long for one argument: " + step_program(step) + " would get " +
+                            std::to_string(arg.size()) + " bytes, the system passes at most " +
+                            std::to_string(longest));
+    return {};
+}
+
 // What the commit would take besides the edits (paths from the repository's
 // top), or the refusal that git.require-clean asks for.
 Result<std::vector<std::string>> check_tree(const GitConfig& git,
@@ -107,6 +127,7 @@ Result<GitWorkflow> prepare_git_workflow(const GitConfig& git,
         return fail(checked.error());
     GitWorkflow workflow{std::move(hooks), plan_git_steps(git, texts, force, changed_files)};
     if (workflow.steps.empty()) return workflow;
+    if (auto fits = check_argument_sizes(workflow.steps); !fits) return fail(fits.error());
     if (auto checked = check_repository(git, texts, force); !checked) return fail(checked.error());
     bool may_refuse = git.require_clean && dirty == DirtyTree::refused_when_required;
     bool asked = may_refuse || listing == StrayListing::shown;

@@ -27,6 +27,7 @@ TEST(RefNameProblem, GitsRules) {
         {"-a b", "it must not begin with '-'"},  // the first reason found
         {"v1-2+3", ""},
         {"@", "it is '@'"},
+        {"HEAD", "it is 'HEAD'"},
         {"a b", "it holds a space"},
         {std::string("a\0b", 3), "it holds a control character"},
         {"a\tb", "it holds a control character"},
