@@ -166,10 +166,18 @@ Result<void> check_no_leftover_copy(const std::filesystem::path& target, const s
     return {};
 }
 
-Result<void> rewrite_in_place(const std::filesystem::path& target, std::string_view text) {
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+Result<InPlaceOutcome> rewrite_in_place(const std::filesystem::path& target,
+                                        std::string_view text, const struct stat* expected) {
     FileDescriptor fd(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return os_error(errno);
+    if (expected && !same_file(*expected, st)) return InPlaceOutcome::TargetChanged;
     std::string old_text;
     if (int code = read_from_start(fd.get(), static_cast<std::size_t>(st.st_size), old_text))
         return os_error(code);
@@ -185,7 +193,7 @@ Result<void> rewrite_in_place(const std::filesystem::path& target, std::string_v
     }
     remove_copy(*copy);
     if (fd.close() != 0) return os_error(errno);
-    return {};
+    return InPlaceOutcome::Rewritten;
 }
 
 }  // namespace qelm

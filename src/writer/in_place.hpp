@@ -64,6 +64,14 @@ private:
 Result<void> check_no_leftover_copy(const std::filesystem::path& target, const struct stat& st,
                                     const CopyListing* listing = nullptr);
 
+// Whether `a` and `b` describe one file with no change between them: the
+// same device, inode, size, modification and change times.
+bool same_file(const struct stat& a, const struct stat& b);
+
+// What rewrite_in_place did: rewrote the file, or found it changed and wrote
+// nothing.
+enum class InPlaceOutcome { Rewritten, TargetChanged };
+
 // Rewrites `target` (a real file, links resolved) with `text` without
 // truncating it first. Neither its size nor its bytes change before its whole
 // old content is on disk in a copy under a name the next run looks for:
@@ -74,7 +82,10 @@ Result<void> check_no_leftover_copy(const std::filesystem::path& target, const s
 // no new file or no removal), readable by this user only; then the new
 // content goes over the old, is cut to size and flushed; only then is the
 // copy removed. A write that fails half way is undone from memory, and the
-// copy stays where even that fails.
-Result<void> rewrite_in_place(const std::filesystem::path& target, std::string_view text);
+// copy stays where even that fails. With `expected`, a file opened that is
+// not the same_file as it is left alone (TargetChanged).
+Result<InPlaceOutcome> rewrite_in_place(const std::filesystem::path& target,
+                                        std::string_view text,
+                                        const struct stat* expected = nullptr);
 
 }  // namespace qelm
