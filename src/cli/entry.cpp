@@ -72,7 +72,12 @@ int run_command(const CliCommand& command) {
         return check(*check_command);
     if (const auto* init_command = std::get_if<InitCommand>(&command))
         return run_init(init_command->yes);
-    auto config = load_configuration();
+    auto loaded = load_configuration();
+    if (!loaded) {
+        err("Error: " + terminal_line(loaded.error()) + "\n");
+        return 1;
+    }
+    std::optional<Config>& config = *loaded;
     if (!config) {
         err("No config found\n");
         return 1;

@@ -36,7 +36,9 @@ DirectoryLock::Outcome DirectoryLock::acquire(const std::filesystem::path& direc
 }
 
 Result<std::optional<LockedConfig>> load_configuration_locked() {
-    auto loaded = load_configuration_with_source();
+    auto first = load_configuration_with_source();
+    if (!first) return fail(std::move(first.error()));
+    std::optional<LoadedConfig> loaded = std::move(*first);
     for (int attempt = 0; loaded && attempt < attempts; ++attempt) {
         std::filesystem::path directory = loaded->source.parent_path();
         DirectoryLock lock;
@@ -51,9 +53,10 @@ Result<std::optional<LockedConfig>> load_configuration_locked() {
         }
         // Read again: another bump may have ended between the first read and the lock.
         auto again = load_configuration_with_source();
-        if (!again) return std::nullopt;
-        bool same = again->source.parent_path() == directory;
-        loaded = std::move(again);
+        if (!again) return fail(std::move(again.error()));
+        if (!*again) return std::nullopt;
+        bool same = (*again)->source.parent_path() == directory;
+        loaded = std::move(*again);
         if (same) return LockedConfig{std::move(loaded->config), std::move(lock)};
     }
     if (!loaded) return std::nullopt;

@@ -96,10 +96,18 @@ Result<std::filesystem::path> keep_old_content(const std::filesystem::path& targ
     if (new_file_error(code) != NewFileError::DirectoryRefuses) return os_error(code);
     // The directory takes no new file, or would keep it for ever: the copy
     // goes to the system's temporary directory.
+    std::string taken;  // the first spare name another user's file holds
     for (const char* dir : spare_directories) {
         std::filesystem::path spare = spare_backup_path(dir, st.st_dev, st.st_ino);
-        if (write_copy(target, spare, old_text) == 0) return spare;
+        int spare_code = write_copy(target, spare, old_text);
+        if (spare_code == 0) return spare;
+        struct stat other {};
+        if (spare_code == EEXIST && taken.empty() && ::lstat(spare.c_str(), &other) == 0 &&
+            other.st_uid != ::geteuid())
+            taken = spare.string();
     }
+    if (!taken.empty())
+        return fail(taken + " belongs to another user: no copy of the old content can be kept");
     return os_error(code);
 }
 

@@ -282,3 +282,44 @@ def test_outside_program_killed_by_a_signal(qelm, repo, tmp_path_factory, name, 
     assert repo.read("VERSION") == "1.0.1\n"
     if name != "gh":
         assert head(repo) == initial
+
+
+HUGE_PATH = "a/" * (4 << 20) + "x"  # 8 MiB
+
+
+@pytest.mark.parametrize("words, status, expected", [
+    (["bump", "--yes"], 1, ("stderr", b"No config found\n")),
+    (["check"], 1, ("stdout", b"  qelm.toml: qelm.toml: passed over: `file[0].src`: longer than "
+                              b"the system's path limit (4096 bytes)\n")),
+])
+def test_src_longer_than_any_path(qelm, project, words, status, expected):
+    """Refused before it is taken apart, in little more memory than its text."""
+    project.write("qelm.toml", f'current-version = "1.0.0"\n[[file]]\nsrc = "{HUGE_PATH}"\n')
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        proc = subprocess.Popen(qelm.argv + words, cwd=project.path, env=clean_env(),
+                                stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        usage = wait_with_usage(proc, timeout=120)
+        out.seek(0)
+        err.seek(0)
+        streams = {"stdout": out.read(), "stderr": err.read()}
+    assert proc.returncode == status
+    stream, text = expected
+    assert text in streams[stream]
+    assert usage.ru_maxrss * 1024 < 100 * 1024 * 1024 + 4 * len(HUGE_PATH)
+
+
+def no_spare_descriptors():
+    # The standard three and one more: the lock takes it, so the
+    # configuration cannot be read again under it.
+    resource.setrlimit(resource.RLIMIT_NOFILE, (4, 4))
+
+
+@pytest.mark.parametrize("words", [["bump", "--yes"], ["bump", "--dry-run"]])
+def test_too_many_open_files_is_said(qelm, project, words):
+    project.write("qelm.toml", config("f.txt"))
+    project.write("f.txt", "v 1.0.0\n")
+    result = run(qelm, *words, cwd=project.path, preexec_fn=no_spare_descriptors)
+    assert (result.returncode, result.stdout, result.stderr) == (1, b"", (
+        f"Error: Failed to read {os.path.realpath(project / 'qelm.toml')}: "
+        "Too many open files\n").encode())
+    assert project.read("f.txt") == "v 1.0.0\n"

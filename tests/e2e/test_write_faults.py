@@ -630,3 +630,29 @@ def test_file_saved_just_before_its_content_is_made(qelm, project, tmp_path_fact
         f"Error: {shown('f.txt')} changed since it was read; nothing written to it\n").encode())
     assert project.read("f.txt") == saved
     assert sorted(os.listdir(project.path)) == ["f.txt"] + ["g.txt"] * linked + ["qelm.toml"]
+
+
+@needs_root
+def test_copy_names_taken_by_another_user(qelm, shared_dir):
+    # The directory takes no new file from its user, and the names of the
+    # copy in /var/tmp and /tmp are another user's files: said as such.
+    name = f"v-{os.path.basename(os.path.dirname(shared_dir))}.txt"
+    path = set_up(shared_dir, 0o555, 0o666, name)
+    st = os.stat(path)
+    spares = [f"{top}/qelm-backup-{st.st_dev}-{st.st_ino}" for top in ("/var/tmp", "/tmp")]
+    for spare in spares:
+        with open(spare, "w") as f:
+            f.write("someone else's\n")
+    try:
+        result = as_nobody(qelm, "bump", "--yes", cwd=shared_dir)
+        assert outcome(result) == (1, applied(count=1), (
+            f"Error: Failed to write {shown(name)}: {spares[0]} belongs to another user: "
+            "no copy of the old content can be kept\n").encode())
+        with open(path) as f:
+            assert f.read() == "v 1.0.0\n"
+        for spare in spares:
+            with open(spare) as f:
+                assert f.read() == "someone else's\n"
+    finally:
+        for spare in spares:
+            os.unlink(spare)
