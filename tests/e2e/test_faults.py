@@ -285,27 +285,27 @@ def test_outside_program_killed_by_a_signal(qelm, repo, tmp_path_factory, name, 
 
 
 HUGE_PATH = "a/" * (4 << 20) + "x"  # 8 MiB
+# Room for the interpreter and a few copies of the text; taking the path
+# apart would cost some fifty bytes a byte.
+ROOM = 320 << 20
 
 
-@pytest.mark.parametrize("words, status, expected", [
-    (["bump", "--yes"], 1, ("stderr", b"No config found\n")),
-    (["check"], 1, ("stdout", b"  qelm.toml: qelm.toml: passed over: `file[0].src`: longer than "
-                              b"the system's path limit (4096 bytes)\n")),
+def little_room():
+    resource.setrlimit(resource.RLIMIT_AS, (ROOM, ROOM))
+
+
+@pytest.mark.parametrize("words, expected", [
+    (["bump", "--yes"], ("stderr", b"No config found\n")),
+    (["check"], ("stdout", b"  qelm.toml: qelm.toml: passed over: `file[0].src`: longer than "
+                           b"the system's path limit (4096 bytes)\n")),
 ])
-def test_src_longer_than_any_path(qelm, project, words, status, expected):
+def test_src_longer_than_any_path(qelm, project, words, expected):
     """Refused before it is taken apart, in little more memory than its text."""
     project.write("qelm.toml", f'current-version = "1.0.0"\n[[file]]\nsrc = "{HUGE_PATH}"\n')
-    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        proc = subprocess.Popen(qelm.argv + words, cwd=project.path, env=clean_env(),
-                                stdin=subprocess.DEVNULL, stdout=out, stderr=err)
-        usage = wait_with_usage(proc, timeout=120)
-        out.seek(0)
-        err.seek(0)
-        streams = {"stdout": out.read(), "stderr": err.read()}
-    assert proc.returncode == status
+    result = run(qelm, *words, cwd=project.path, preexec_fn=little_room)
+    assert result.returncode == 1
     stream, text = expected
-    assert text in streams[stream]
-    assert usage.ru_maxrss * 1024 < 100 * 1024 * 1024 + 4 * len(HUGE_PATH)
+    assert text in getattr(result, stream)
 
 
 def no_spare_descriptors():
