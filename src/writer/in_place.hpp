@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -55,14 +56,24 @@ private:
     std::unordered_set<std::string> copies_;  // found in them
 };
 
-// Refuses a file (`st` describes `target`, links resolved) that has a copy of
-// its old content left by an interrupted rewrite, beside it or in /var/tmp
-// or /tmp (there only a copy of this user's own counts; `listing`, where
-// given, says which may exist):
-// "{copy} holds the content {name} had before an interrupted write; to put it
-// back: mv {copy} {target}; to keep {name} as it is: rm {copy}".
+// The copy of its old content that an interrupted rewrite left of `target`
+// (`st` describes it, links resolved), beside it or in /var/tmp or /tmp
+// (there only a copy of this user's own counts; `listing`, where given,
+// says which may exist); none where there is none.
+std::optional<std::filesystem::path> leftover_copy(const std::filesystem::path& target,
+                                                   const struct stat& st,
+                                                   const CopyListing* listing = nullptr);
+
+// Refuses a file that has such a copy, naming qelm's own commands that put
+// the old content back or discard the copy, the file's name quoted for the
+// shell: "{copy} holds the content {name} had before an interrupted write; to
+// put it back: qelm restore {target}; to keep {name} as it is: qelm restore
+// --discard {target}".
 Result<void> check_no_leftover_copy(const std::filesystem::path& target, const struct stat& st,
                                     const CopyListing* listing = nullptr);
+
+// The same for the file `path` leads to; a path that leads to no file passes.
+Result<void> check_no_leftover_copy(const std::filesystem::path& path);
 
 // Whether `a` and `b` describe one file with no change between them: the
 // same device, inode, size, modification and change times.
