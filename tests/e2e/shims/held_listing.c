@@ -7,25 +7,14 @@
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
-#include <unistd.h>
+
+#include "gate.h"
 
 static void hold(const char* name) {
     const char* dir = getenv("QELM_LIST_DIR");
-    if (!dir || !name || strcmp(dir, name) != 0) return;
-    const char* mark = getenv("QELM_LIST_MARK");
-    const char* gate = getenv("QELM_LIST_GATE");
-    if (mark) {
-        int fd = open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd >= 0) close(fd);
-    }
-    while (gate && access(gate, F_OK) == 0) {
-        struct timespec pause = {0, 10 * 1000 * 1000};
-        nanosleep(&pause, NULL);
-    }
+    if (dir && name && strcmp(dir, name) == 0) wait_at_gate("QELM_LIST_MARK", "QELM_LIST_GATE");
 }
 
 DIR* opendir(const char* name) {
