@@ -172,7 +172,7 @@ Result<PendingFile> prepare_resolved_replacement(std::filesystem::path resolved,
     const char* target = pending.target_.c_str();
     struct stat st {};
     if (::stat(target, &st) != 0) return os_error(errno);
-    pending.checked_ = st;
+    pending.checked_ = read_as ? *read_as : st;
     // Refused where a plain write would be, whatever the directory allows.
     if (::faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0) return os_error(errno);
     if (auto clear = check_no_leftover_copy(pending.target_, st, around.copies); !clear)
