@@ -83,15 +83,23 @@ TEST_F(Lock, AChildForkedByTheHostDoesNotKeepIt) {
     write("qelm.toml", qelm_toml);
     auto first = load_configuration_locked();
     ASSERT_TRUE(first && *first);
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
     pid_t child = -1;
-    std::thread([&child] {
+    std::thread([&child, &started] {
         child = ::fork();
         if (child == 0) {
+            // Here the child's fork handlers have run.
+            (void)!::write(started[1], "s", 1);
             ::pause();
             ::_exit(0);
         }
     }).join();
     ASSERT_GT(child, 0);
+    char byte = 0;
+    ASSERT_EQ(::read(started[0], &byte, 1), 1);
+    ::close(started[0]);
+    ::close(started[1]);
     first->reset();
     auto second = load_configuration_locked();
     ::kill(child, SIGKILL);
