@@ -1,5 +1,5 @@
-"""`make faults`: runs the writer's fault tests (tests/e2e/test_write_faults.py
-and test_write_order.py) with QELM_FAULT_RUNS killed runs per case, spread
+"""`make faults`: runs the writer's fault tests (tests/e2e/test_write_faults.py,
+test_write_order.py and test_restore.py) with QELM_FAULT_RUNS killed runs per case, spread
 over several test processes, and writes a summary as JSON: when, on which
 commit and machine, the load before and after, how long it took, each test's
 result and each kill loop's counts (tests/e2e/fault_tally.py). Exits with
@@ -23,7 +23,8 @@ import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-TESTS = ["tests/e2e/test_write_faults.py", "tests/e2e/test_write_order.py"]
+TESTS = ["tests/e2e/test_write_faults.py", "tests/e2e/test_write_order.py",
+         "tests/e2e/test_restore.py"]
 
 
 def git(*args):

@@ -179,13 +179,16 @@ Result<void> add_to_batch(PendingFile pending, ChangeGroup group, const std::str
 // (compared block by block rather than read again whole); otherwise the file
 // read afresh into `storage`. A file that no longer holds what was read when
 // the changes were collected (apart from what this run wrote to it) fails.
+// `st` gets the file as it was before that content was read: the file its
+// new content is checked against just before it is put in place.
 Result<std::string_view> current_text(const Change& change, const ProjectRoot& root,
-                                      const WriteBatch& batch, std::string& storage) {
+                                      const WriteBatch& batch, std::string& storage,
+                                      struct stat& st) {
     const std::filesystem::path& file = change.file();
     const FileStamp& read = change.read();
     auto kept = change.whole_text();
-    if (kept && read.recorded && file_holds(file, read.device, read.inode, *kept)) return *kept;
-    struct stat st {};
+    if (kept && read.recorded && file_holds(file, read.device, read.inode, *kept, &st))
+        return *kept;
     auto text = read_text_file(file, &st);
     if (!text) return fail("Failed to read " + display_path(file, root) + ": " + text.error());
     FileStamp now = stamp_of(st, *text);
@@ -206,7 +209,8 @@ Result<void> stage_group(ChangeGroup group, const ProjectRoot& root, WriteBatch&
     if (real && batch.holds(*real))
         if (auto done = batch.finish(); !done) return done;
     std::string storage;
-    auto text = current_text(group.front(), root, batch, storage);
+    struct stat read_as {};
+    auto text = current_text(group.front(), root, batch, storage, read_as);
     if (!text) return fail(std::move(text.error()));
 
     if (selected_count(group) > 1 && !same_in_one_write(group, *text)) {
@@ -222,7 +226,8 @@ Result<void> stage_group(ChangeGroup group, const ProjectRoot& root, WriteBatch&
     if (real) batch.sweep_leftovers_of(*real);
     // The new content is written as it is made, never held whole.
     auto content = [&](ContentSink& sink) { put_new_text(*text, group, sink); };
-    auto pending = real ? prepare_resolved_replacement(*real, content, batch.surroundings_of(*real))
+    auto pending = real ? prepare_resolved_replacement(*real, content, batch.surroundings_of(*real),
+                                                       &read_as)
                         : prepare_replacement(file, content);
     std::string{}.swap(storage);  // each copy of a large file is dropped once done with
     if (!pending) return fail("Failed to write " + shown + ": " + pending.error());

@@ -10,6 +10,7 @@
 #include "change/lines.hpp"
 #include "bump/policy.hpp"
 #include "bump/search.hpp"
+#include "writer/in_place.hpp"
 #include "writer/text_file.hpp"
 #include "common/text.hpp"
 
@@ -207,6 +208,9 @@ Result<void> collect_file(const Config& config, const FileConfig& entry,
     std::filesystem::path path = root / entry.src;
     // No file name holds a NUL: the system would see only the part before it.
     bool nameable = path.native().find('\0') == std::string::npos;
+    // A copy an interrupted write left is said first, whatever the file holds.
+    if (nameable)
+        if (auto clear = check_no_leftover_copy(path); !clear) return fail(clear.error());
     struct stat st {};
     auto text = nameable ? read_text_file(path, &st) : fail("");
     if (!text && (!nameable || ::stat(path.c_str(), &st) != 0))

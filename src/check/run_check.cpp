@@ -132,11 +132,12 @@ CheckReport gather_check() {
     CheckReport report;
     report.sources = explain_sources();
     shown_relative(report.sources);
-    auto config = load_configuration();
-    if (!config) {
-        report.problems.push_back("No config found");
+    auto loaded = load_configuration();
+    if (!loaded || !*loaded) {
+        report.problems.push_back(loaded ? "No config found" : loaded.error());
         return report;
     }
+    std::optional<Config>& config = *loaded;
     report.found = true;
     report.current_version = config->current_version;
     find_mistakes(report.sources, *config, report);

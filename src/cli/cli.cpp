@@ -11,7 +11,7 @@
 namespace qelm {
 namespace {
 
-enum class Sub { top, current, config, bump, help, completions, check, init };
+enum class Sub { top, current, config, bump, help, completions, check, init, restore };
 
 // What a switch does when given.
 enum class SwitchAction { help, version, force, yes, dry_run, allow_dirty };
@@ -90,6 +90,16 @@ constexpr Command commands[] = {
      "Options:\n"
      "  -y, --yes   Write the proposed configuration without asking\n"
      "  -h, --help  Print help\n"},
+    {Sub::restore, "restore",
+     "Put back the content a file had before an interrupted write, from the copy qelm kept",
+     " restore [OPTIONS] <FILE>", "", plain_switches, true,
+     "Put back the content a file had before an interrupted write, from the copy qelm kept\n\n"
+     "Usage: {prog} restore [OPTIONS] <FILE>\n\n"
+     "Arguments:\n"
+     "  <FILE>  The file the interrupted write was rewriting\n\n"
+     "Options:\n"
+     "      --discard  Keep the file as it is now and remove the copy\n"
+     "  -h, --help     Print help\n"},
 };
 
 const Command& command_of(Sub sub) {
@@ -373,6 +383,35 @@ std::variant<CliCommand, ParserExit> parse_init(Parser& p, const std::vector<std
     return CliCommand{InitCommand{flags.yes}};
 }
 
+// `restore [--discard] FILE`.
+std::variant<CliCommand, ParserExit> parse_restore(Parser& p, const std::vector<std::string>& args,
+                                                   std::size_t i) {
+    RestoreCommand restore;
+    std::optional<std::string> file;
+    bool options_done = false;
+    BumpCommand unused;
+    for (; i < args.size(); ++i) {
+        std::string_view word = args[i];
+        if (!options_done && word == "--") {
+            options_done = true;
+            continue;
+        }
+        if (!options_done && word == "--discard") {
+            restore.choice = RestoreChoice::Discard;
+            continue;
+        }
+        if (!options_done && is_option(word)) {
+            if (auto done = take_option(p, word, unused)) return *done;
+            continue;
+        }
+        if (file) return p.unexpected(word);
+        file = std::string(word);
+    }
+    if (!file) return p.error("the following required arguments were not provided:\n  <FILE>");
+    restore.file = std::move(*file);
+    return CliCommand{restore};
+}
+
 // `help [COMMAND]`: the help of the program or of the named subcommand.
 ParserExit parse_help(Parser& p, const std::vector<std::string>& args, std::size_t i) {
     if (i >= args.size()) return p.help(Sub::top);
@@ -413,6 +452,7 @@ std::variant<CliCommand, ParserExit> parse_command_line(const std::vector<std::s
             case Sub::completions: return parse_completions(p, args, i + 1);
             case Sub::check: return parse_check(p, args, i + 1);
             case Sub::init: return parse_init(p, args, i + 1);
+            case Sub::restore: return parse_restore(p, args, i + 1);
             default: return parse_help(p, args, i + 1);
         }
     }
@@ -448,6 +488,7 @@ std::vector<CommandWords> command_words() {
             if (s.letter != '\0') entry.options.push_back(std::string{'-', s.letter});
         }
         if (c.sub == Sub::bump || c.sub == Sub::check) entry.options.push_back("--format");
+        if (c.sub == Sub::restore) entry.options.push_back("--discard");
         words.push_back(std::move(entry));
     }
     return words;

@@ -1,6 +1,6 @@
 // The command grammar: qelm [-C DIR]... current | config | completions SHELL |
 // bump [-f] [-y] [-n [--format text|json]] [--allow-dirty] [TARGET] |
-// check [--format text|json] | init [-y].
+// check [--format text|json] | init [-y] | restore [--discard] FILE.
 // Parsing is pure: it yields the parsed command, or the text the parser
 // prints and the status the process then ends with.
 #pragma once
@@ -12,6 +12,7 @@
 
 #include "bump_command/dry_run.hpp"
 #include "bump_command/run_bump.hpp"
+#include "writer/restore.hpp"
 
 namespace qelm {
 
@@ -31,8 +32,13 @@ struct CheckCommand {
 struct InitCommand {
     bool yes = false;
 };
+// `restore` too: it puts back what an interrupted write left in a copy.
+struct RestoreCommand {
+    std::string file;
+    RestoreChoice choice = RestoreChoice::PutBack;
+};
 using CliCommand = std::variant<CurrentCommand, ConfigCommand, BumpCommand, CompletionsCommand,
-                                CheckCommand, InitCommand>;
+                                CheckCommand, InitCommand, RestoreCommand>;
 
 // Help, version or an error: printed as is, then the process ends.
 struct ParserExit {

@@ -61,6 +61,17 @@ int check(const CheckCommand& command) {
     return interrupted() ? interrupted_status : check_status(report);
 }
 
+// `restore`: the old content put back, or the copy discarded.
+int restore(const RestoreCommand& command) {
+    auto done = restore_file(command.file, command.choice);
+    if (!done) {
+        err("Error: " + terminal_line(done.error()) + "\n");
+        return 1;
+    }
+    out(terminal_line(*done) + "\n");
+    return 0;
+}
+
 int run_command(const CliCommand& command) {
     if (const auto* bump_command = std::get_if<BumpCommand>(&command)) return bump(*bump_command);
     if (const auto* completions = std::get_if<CompletionsCommand>(&command)) {
@@ -71,7 +82,14 @@ int run_command(const CliCommand& command) {
         return check(*check_command);
     if (const auto* init_command = std::get_if<InitCommand>(&command))
         return run_init(init_command->yes);
-    auto config = load_configuration();
+    if (const auto* restore_command = std::get_if<RestoreCommand>(&command))
+        return restore(*restore_command);
+    auto loaded = load_configuration();
+    if (!loaded) {
+        err("Error: " + terminal_line(loaded.error()) + "\n");
+        return 1;
+    }
+    std::optional<Config>& config = *loaded;
     if (!config) {
         err("No config found\n");
         return 1;

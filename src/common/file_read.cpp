@@ -104,9 +104,10 @@ int read_from_start(int fd, std::size_t size, std::string& text) {
 }
 
 bool file_holds(const std::filesystem::path& path, dev_t device, ino_t inode,
-                std::string_view text) {
+                std::string_view text, struct stat* opened) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    struct stat st {};
+    struct stat own {};
+    struct stat& st = opened ? *opened : own;
     if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     if (st.st_dev != device || st.st_ino != inode) return false;
     if (static_cast<std::uintmax_t>(st.st_size) != text.size()) return false;

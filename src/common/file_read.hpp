@@ -35,8 +35,9 @@ int read_from_start(int fd, std::size_t size, std::string& text);
 
 // Whether the path leads to the regular file `device`/`inode` and it holds
 // exactly `text`, compared a block at a time: the file is never held whole.
-// Anything that cannot be read is a no.
+// Anything that cannot be read is a no. `opened`, where given, gets the file
+// as it was opened, before its content was compared.
 bool file_holds(const std::filesystem::path& path, dev_t device, ino_t inode,
-                std::string_view text);
+                std::string_view text, struct stat* opened = nullptr);
 
 }  // namespace qelm

@@ -1,5 +1,6 @@
 #include "common/text.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -131,6 +132,17 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
     result.reserve(text.size());
     append_replaced(result, text, from, to);
     return result;
+}
+
+std::string shell_word(std::string_view text) {
+    auto plain = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("_-./:@%+=,").find(c) != std::string_view::npos;
+    };
+    bool as_it_is = !text.empty() && text.front() != '-' &&
+                    std::all_of(text.begin(), text.end(), plain);
+    if (as_it_is) return std::string(text);
+    return "'" + replace_all(text, "'", "'\\''") + "'";
 }
 
 }  // namespace qelm

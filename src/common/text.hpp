@@ -21,5 +21,9 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
 // The same, appended to `out`.
 void append_replaced(std::string& out, std::string_view text, std::string_view from,
                      std::string_view to);
+// `text` as one word of a POSIX shell's command line: as it is when it holds
+// only letters, digits and "_-./:@%+=,", else in single quotes (a quote
+// inside as '\''), so a pasted command runs nothing else.
+std::string shell_word(std::string_view text);
 
 }  // namespace qelm

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/file_read.hpp"
+#include "common/os_error.hpp"
 #include "config/discovery.hpp"
 #include "config/read_json.hpp"
 #include "config/read_toml.hpp"
@@ -72,14 +73,22 @@ SourceReport explain(const Source& source) {
     return report;
 }
 
+// Whether a read failed because too many files are open: a limit of this
+// run, not a fault of the source, so it is said rather than passed over.
+bool too_many_open_files(const std::string& error) {
+    return error == os_error_text(EMFILE) || error == os_error_text(ENFILE);
+}
+
 // The configuration in the nearest file called `source.name`, when that file
 // can be read as UTF-8 and holds a usable record. A source too large to hold
 // in memory is passed over like any other that cannot be read.
-std::optional<LoadedConfig> load_from(const Source& source) {
+Result<std::optional<LoadedConfig>> load_from(const Source& source) {
     try {
         auto path = find_upward(source.name);
         if (!path) return std::nullopt;
         auto text = read_text_file(*path);
+        if (!text && too_many_open_files(text.error()))
+            return fail("Failed to read " + path->string() + ": " + text.error());
         if (!text) return std::nullopt;
         auto config = source.read(*text);
         if (!config) return std::nullopt;
@@ -91,9 +100,9 @@ std::optional<LoadedConfig> load_from(const Source& source) {
 
 }  // namespace
 
-std::optional<LoadedConfig> load_configuration_with_source() {
+Result<std::optional<LoadedConfig>> load_configuration_with_source() {
     for (const Source& source : sources)
-        if (auto loaded = load_from(source)) return loaded;
+        if (auto loaded = load_from(source); !loaded || *loaded) return loaded;
     return std::nullopt;
 }
 
@@ -109,10 +118,11 @@ std::vector<SourceReport> explain_sources() {
     return reports;
 }
 
-std::optional<Config> load_configuration() {
+Result<std::optional<Config>> load_configuration() {
     auto loaded = load_configuration_with_source();
-    if (!loaded) return std::nullopt;
-    return std::move(loaded->config);
+    if (!loaded) return fail(std::move(loaded.error()));
+    if (!*loaded) return std::nullopt;
+    return std::move((*loaded)->config);
 }
 
 }  // namespace qelm

@@ -8,20 +8,23 @@
 #include <optional>
 #include <vector>
 
+#include "common/result.hpp"
 #include "config/config.hpp"
 #include "config/source_report.hpp"
 
 namespace qelm {
 
-// Nothing when no source gives a usable record.
-std::optional<Config> load_configuration();
+// Nothing when no source gives a usable record. A source that cannot be
+// read because the process or the system has too many files open is not
+// passed over: "Failed to read {path}: Too many open files".
+Result<std::optional<Config>> load_configuration();
 
 // The configuration and the file it was read from.
 struct LoadedConfig {
     Config config;
     std::filesystem::path source;
 };
-std::optional<LoadedConfig> load_configuration_with_source();
+Result<std::optional<LoadedConfig>> load_configuration_with_source();
 
 // Each source in precedence order, read again and explained: the first
 // usable one is `used`, a later usable one `shadowed`.

@@ -18,16 +18,26 @@
 
 namespace qelm {
 
-// An exclusive flock held while the object lives.
+// An exclusive flock held while the object lives. A child the host forks
+// meanwhile (from any thread) does not keep it: the child's copy of the
+// descriptor is closed as the child starts (pthread_atfork), so the lock
+// ends with this object whatever the child does.
 class DirectoryLock {
 public:
     enum class Outcome { locked, busy, unsupported };
+
+    DirectoryLock() = default;
+    DirectoryLock(DirectoryLock&& other) noexcept = default;
+    DirectoryLock& operator=(DirectoryLock&& other) noexcept;
+    ~DirectoryLock();
 
     // Without waiting. `unsupported`: the directory (and, failing that, the
     // file `fallback`) cannot be opened or the file system has no locks.
     Outcome acquire(const std::filesystem::path& directory, const std::filesystem::path& fallback);
 
 private:
+    void release();
+
     FileDescriptor fd_;  // closing the only descriptor releases the lock
 };
 

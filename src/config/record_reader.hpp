@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -168,6 +169,11 @@ Result<FileConfig> to_file(const View& v) {
                          [&] { return read_key(v, "key", file.key, to_key_path<View>, true); });
     if (!read) return fail(read.error());
     if (!src) return fail(within("src", "missing"));
+    // Refused before it becomes a path, which would hold each of its parts
+    // apart: no file has a longer name.
+    if (src->size() >= PATH_MAX)
+        return fail(within("src", "longer than the system's path limit (" +
+                                      std::to_string(PATH_MAX) + " bytes)"));
     file.src = std::move(*src);
     return file;
 }

@@ -138,13 +138,19 @@ void drain(int out_fd, int err_fd, bool keep_output, RunOutcome& outcome) {
     }
 }
 
-// True when the child exited with status 0; a signal counts as failure.
-bool wait_for(pid_t pid) {
+// How a child ended, as waiting for it tells.
+enum class ChildEnd { succeeded, failed, reaped_elsewhere };
+
+// Succeeded when the child exited with status 0; a signal counts as failure.
+// A host thread waiting for any child (waitpid(-1)) may take its status
+// first: then nothing is known of how it ended.
+ChildEnd wait_for(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return false;
+        if (errno == ECHILD) return ChildEnd::reaped_elsewhere;
+        if (errno != EINTR) return ChildEnd::failed;
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ChildEnd::succeeded : ChildEnd::failed;
 }
 
 std::vector<char*> argv_of(std::string& program, const std::vector<std::string>& args) {
@@ -219,7 +225,15 @@ RunOutcome spawn_and_wait(std::string_view program, const std::vector<std::strin
         out_pipe.read_end.reset();
         err_pipe.read_end.reset();
     }
-    outcome.success = wait_for(pid);
+    switch (wait_for(pid)) {
+        case ChildEnd::succeeded: outcome.success = true; break;
+        case ChildEnd::failed: break;
+        case ChildEnd::reaped_elsewhere:
+            // Not a failure of the program: whether it did its work is unknown.
+            outcome.started = false;
+            outcome.start_error = reaped_elsewhere_text;
+            break;
+    }
     return outcome;
 }
 

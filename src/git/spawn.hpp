@@ -8,9 +8,15 @@
 
 namespace qelm {
 
+// Why a program's run is not known when another thread of the host reaped
+// it (waitpid(-1)) before qelm could see how it ended; `start_error` then
+// holds this.
+inline constexpr const char* reaped_elsewhere_text =
+    "another thread of this process reaped it before its exit status was seen";
+
 // How one run ended.
 struct RunOutcome {
-    bool started = false;  // false: `start_error` holds the OS error text
+    bool started = false;  // false: `start_error` holds the OS error text or reaped_elsewhere_text
     std::string start_error;
     bool success = false;     // exited with status 0
     std::string stderr_text;  // captured modes only; raw bytes

@@ -1,17 +1,22 @@
 #include "writer/in_place.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "common/descriptor.hpp"
 #include "common/file_read.hpp"
 #include "common/os_error.hpp"
+#include "common/text.hpp"
 #include "common/system_calls.hpp"
 #include "writer/directory_names.hpp"
 #include "writer/new_file.hpp"
@@ -82,6 +87,25 @@ int write_copy(const std::filesystem::path& target, const std::filesystem::path&
     return code;
 }
 
+// Holds back the signals that end a run (SIGTERM, SIGINT, SIGHUP, SIGQUIT)
+// on this thread while it lives: one that arrives meanwhile takes effect
+// once the file is whole again, its copy gone.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaddset(&held, sig);
+        ::pthread_sigmask(SIG_BLOCK, &held, &before_);
+    }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+    ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+private:
+    sigset_t before_;
+};
+
 void remove_copy(const std::filesystem::path& copy) {
     ::unlink(copy.c_str());
     (void)flush_directory(copy.parent_path());
@@ -96,18 +120,27 @@ Result<std::filesystem::path> keep_old_content(const std::filesystem::path& targ
     if (new_file_error(code) != NewFileError::DirectoryRefuses) return os_error(code);
     // The directory takes no new file, or would keep it for ever: the copy
     // goes to the system's temporary directory.
+    std::string taken;  // the first spare name another user's file holds
     for (const char* dir : spare_directories) {
         std::filesystem::path spare = spare_backup_path(dir, st.st_dev, st.st_ino);
-        if (write_copy(target, spare, old_text) == 0) return spare;
+        int spare_code = write_copy(target, spare, old_text);
+        if (spare_code == 0) return spare;
+        struct stat other {};
+        if (spare_code == EEXIST && taken.empty() && ::lstat(spare.c_str(), &other) == 0 &&
+            other.st_uid != ::geteuid())
+            taken = spare.string();
     }
+    if (!taken.empty())
+        return fail(taken + " belongs to another user: no copy of the old content can be kept");
     return os_error(code);
 }
 
 std::string leftover_text(const std::filesystem::path& copy, const std::filesystem::path& target) {
     std::string name = target.filename().string();
+    std::string file = shell_word(target.native());
     return copy.string() + " holds the content " + name +
-           " had before an interrupted write; to put it back: mv " + copy.string() + " " +
-           target.string() + "; to keep " + name + " as it is: rm " + copy.string();
+           " had before an interrupted write; to put it back: qelm restore " + file +
+           "; to keep " + name + " as it is: qelm restore --discard " + file;
 }
 
 }  // namespace
@@ -148,33 +181,57 @@ bool CopyListing::may_exist(const std::filesystem::path& copy) const {
     return !listed_.contains(copy.parent_path().native()) || copies_.contains(copy.native());
 }
 
-Result<void> check_no_leftover_copy(const std::filesystem::path& target, const struct stat& st,
-                                    const CopyListing* listing) {
+std::optional<std::filesystem::path> leftover_copy(const std::filesystem::path& target,
+                                                   const struct stat& st,
+                                                   const CopyListing* listing) {
     auto may_exist = [listing](const std::filesystem::path& copy) {
         return !listing || listing->may_exist(copy);
     };
     struct stat copy {};
     std::filesystem::path beside = backup_path(target);
-    if (may_exist(beside) && ::lstat(beside.c_str(), &copy) == 0)
-        return fail(leftover_text(beside, target));
+    if (may_exist(beside) && ::lstat(beside.c_str(), &copy) == 0) return beside;
     for (const char* dir : spare_directories) {
         std::filesystem::path spare = spare_backup_path(dir, st.st_dev, st.st_ino);
         if (may_exist(spare) && ::lstat(spare.c_str(), &copy) == 0 && S_ISREG(copy.st_mode) &&
             copy.st_uid == ::geteuid())
-            return fail(leftover_text(spare, target));
+            return spare;
     }
+    return std::nullopt;
+}
+
+Result<void> check_no_leftover_copy(const std::filesystem::path& target, const struct stat& st,
+                                    const CopyListing* listing) {
+    if (auto copy = leftover_copy(target, st, listing)) return fail(leftover_text(*copy, target));
     return {};
 }
 
-Result<void> rewrite_in_place(const std::filesystem::path& target, std::string_view text) {
+Result<void> check_no_leftover_copy(const std::filesystem::path& path) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    struct stat st {};
+    if (!real || ::stat(real.get(), &st) != 0) return {};
+    return check_no_leftover_copy(real.get(), st);
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+Result<InPlaceOutcome> rewrite_in_place(const std::filesystem::path& target,
+                                        std::string_view text, const struct stat* expected) {
     FileDescriptor fd(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return os_error(errno);
+    if (expected && !same_file(*expected, st)) return InPlaceOutcome::TargetChanged;
     std::string old_text;
     if (int code = read_from_start(fd.get(), static_cast<std::size_t>(st.st_size), old_text))
         return os_error(code);
     if (text.size() > old_text.size())
         if (int code = reserve(fd.get(), text.size())) return os_error(code);
+    // From the copy made to the copy removed, the file is finished (or
+    // undone) before an ending signal takes effect.
+    EndingSignalsHeld held;
     auto copy = keep_old_content(target, st, old_text);
     if (!copy) return fail(copy.error());
 
@@ -185,7 +242,7 @@ Result<void> rewrite_in_place(const std::filesystem::path& target, std::string_v
     }
     remove_copy(*copy);
     if (fd.close() != 0) return os_error(errno);
-    return {};
+    return InPlaceOutcome::Rewritten;
 }
 
 }  // namespace qelm

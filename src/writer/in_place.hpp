@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -55,14 +56,32 @@ private:
     std::unordered_set<std::string> copies_;  // found in them
 };
 
-// Refuses a file (`st` describes `target`, links resolved) that has a copy of
-// its old content left by an interrupted rewrite, beside it or in /var/tmp
-// or /tmp (there only a copy of this user's own counts; `listing`, where
-// given, says which may exist):
-// "{copy} holds the content {name} had before an interrupted write; to put it
-// back: mv {copy} {target}; to keep {name} as it is: rm {copy}".
+// The copy of its old content that an interrupted rewrite left of `target`
+// (`st` describes it, links resolved), beside it or in /var/tmp or /tmp
+// (there only a copy of this user's own counts; `listing`, where given,
+// says which may exist); none where there is none.
+std::optional<std::filesystem::path> leftover_copy(const std::filesystem::path& target,
+                                                   const struct stat& st,
+                                                   const CopyListing* listing = nullptr);
+
+// Refuses a file that has such a copy, naming qelm's own commands that put
+// the old content back or discard the copy, the file's name quoted for the
+// shell: "{copy} holds the content {name} had before an interrupted write; to
+// put it back: qelm restore {target}; to keep {name} as it is: qelm restore
+// --discard {target}".
 Result<void> check_no_leftover_copy(const std::filesystem::path& target, const struct stat& st,
                                     const CopyListing* listing = nullptr);
+
+// The same for the file `path` leads to; a path that leads to no file passes.
+Result<void> check_no_leftover_copy(const std::filesystem::path& path);
+
+// Whether `a` and `b` describe one file with no change between them: the
+// same device, inode, size, modification and change times.
+bool same_file(const struct stat& a, const struct stat& b);
+
+// What rewrite_in_place did: rewrote the file, or found it changed and wrote
+// nothing.
+enum class InPlaceOutcome { Rewritten, TargetChanged };
 
 // Rewrites `target` (a real file, links resolved) with `text` without
 // truncating it first. Neither its size nor its bytes change before its whole
@@ -74,7 +93,10 @@ Result<void> check_no_leftover_copy(const std::filesystem::path& target, const s
 // no new file or no removal), readable by this user only; then the new
 // content goes over the old, is cut to size and flushed; only then is the
 // copy removed. A write that fails half way is undone from memory, and the
-// copy stays where even that fails.
-Result<void> rewrite_in_place(const std::filesystem::path& target, std::string_view text);
+// copy stays where even that fails. With `expected`, a file opened that is
+// not the same_file as it is left alone (TargetChanged).
+Result<InPlaceOutcome> rewrite_in_place(const std::filesystem::path& target,
+                                        std::string_view text,
+                                        const struct stat* expected = nullptr);
 
 }  // namespace qelm

@@ -79,11 +79,6 @@ std::string content_in_memory(const ContentWriter& content, FileStamp& written) 
     return std::move(sink.text());
 }
 
-bool same_file(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
 // Where the file system has no unnamed files: the content written under
 // `name` and flushed. Returns 0 or an errno value (nothing left).
 int write_named(const std::string& name, std::string_view text,
@@ -170,12 +165,14 @@ Result<PendingFile> prepare_replacement(const std::filesystem::path& path,
 
 Result<PendingFile> prepare_resolved_replacement(std::filesystem::path resolved,
                                                  const ContentWriter& content,
-                                                 const Surroundings& around) {
+                                                 const Surroundings& around,
+                                                 const struct stat* read_as) {
     PendingFile pending;
     pending.target_ = std::move(resolved);
     const char* target = pending.target_.c_str();
-    struct stat& st = pending.checked_;
+    struct stat st {};
     if (::stat(target, &st) != 0) return os_error(errno);
+    pending.checked_ = read_as ? *read_as : st;
     // Refused where a plain write would be, whatever the directory allows.
     if (::faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0) return os_error(errno);
     if (auto clear = check_no_leftover_copy(pending.target_, st, around.copies); !clear)
@@ -196,8 +193,9 @@ Result<PendingFile> prepare_resolved_replacement(std::filesystem::path resolved,
     switch (pending.stage_) {
         case PendingStage::InPlace: {
             std::string text = content_in_memory(content, pending.written_);
-            if (auto written = rewrite_in_place(pending.target_, text); !written)
-                return fail(written.error());
+            auto written = rewrite_in_place(pending.target_, text, &pending.checked_);
+            if (!written) return fail(written.error());
+            if (*written == InPlaceOutcome::TargetChanged) pending.leave(PendingStage::Dropped);
             return pending;
         }
         case PendingStage::InMemory:
@@ -246,6 +244,7 @@ Result<void> flush_pending(std::span<PendingFile> files) {
 }
 
 Result<PublishOutcome> publish(PendingFile& file) {
+    if (file.stage_ == PendingStage::Dropped) return PublishOutcome::TargetChanged;
     if (file.stage_ != PendingStage::Unnamed && file.stage_ != PendingStage::InMemory)
         return PublishOutcome::Placed;  // rewritten in place already
     // The last moment before the rename: the file is still the one checked.
@@ -281,8 +280,9 @@ Result<PublishOutcome> publish(PendingFile& file) {
                                                       : content_of(file.unnamed_.get());
     file.leave(PendingStage::Dropped);  // until the rewrite is done
     if (!text) return fail(text.error());
-    if (auto written = rewrite_in_place(file.target_, *text); !written)
-        return fail(written.error());
+    auto written = rewrite_in_place(file.target_, *text, &file.checked_);
+    if (!written) return fail(written.error());
+    if (*written == InPlaceOutcome::TargetChanged) return PublishOutcome::TargetChanged;
     file.stage_ = PendingStage::InPlace;
     file.written_.device = file.checked_.st_dev;
     file.written_.inode = file.checked_.st_ino;

@@ -67,14 +67,15 @@ public:
 private:
     friend Result<PendingFile> prepare_resolved_replacement(std::filesystem::path,
                                                             const ContentWriter&,
-                                                            const Surroundings&);
+                                                            const Surroundings&,
+                                                            const struct stat*);
     friend Result<void> flush_pending(std::span<PendingFile>);
     friend Result<PublishOutcome> publish(PendingFile&);
     // Ends the pending stages: closes the unnamed file, frees the text.
     void leave(PendingStage next);
 
     std::filesystem::path target_;  // the real file, links resolved
-    struct stat checked_ {};        // the target when its content was checked
+    struct stat checked_ {};        // the target when the content to rewrite was read
     PendingStage stage_ = PendingStage::Dropped;
     FileDescriptor unnamed_;  // the content while Unnamed
     std::string text_;        // the content while InMemory
@@ -97,10 +98,13 @@ Result<PendingFile> prepare_replacement(const std::filesystem::path& path,
                                         const ContentWriter& content);
 // The same for a path the caller has just resolved to the real file
 // (`realpath`), so that it is not resolved twice, in `around` as the caller
-// found it.
+// found it. `read_as`, where given, is the file as it was just before the
+// caller read the content it rewrites (else: as it is now): the new content
+// is put in place only while the file is still that (see publish).
 Result<PendingFile> prepare_resolved_replacement(std::filesystem::path resolved,
                                                  const ContentWriter& content,
-                                                 const Surroundings& around);
+                                                 const Surroundings& around,
+                                                 const struct stat* read_as = nullptr);
 
 // Waits until the contents of all `files` are on disk. Their write-back is
 // started for all of them first, back to back, so that the disk takes them
@@ -114,9 +118,10 @@ Result<PendingFile> prepare_resolved_replacement(std::filesystem::path resolved,
 Result<void> flush_pending(std::span<PendingFile> files);
 
 // Renames the content over its target, unless the target is no longer the
-// file (same device, inode, size and modification time) it was when its
-// content was checked (TargetChanged: nothing written). Falls back to the in-place
-// rewrite where the rename is refused (EBUSY, EPERM).
+// file (same_file) it was when the content to rewrite was read
+// (TargetChanged: nothing written; so too for a file found changed when it
+// was to be rewritten in place). Falls back to the in-place rewrite where
+// the rename is refused (EBUSY, EPERM).
 Result<PublishOutcome> publish(PendingFile& file);
 
 // Flushes each directory once: the renames in it reach the disk.

@@ -282,3 +282,44 @@ def test_outside_program_killed_by_a_signal(qelm, repo, tmp_path_factory, name, 
     assert repo.read("VERSION") == "1.0.1\n"
     if name != "gh":
         assert head(repo) == initial
+
+
+HUGE_PATH = "a/" * (4 << 20) + "x"  # 8 MiB
+# Room for the interpreter and a few copies of the text; taking the path
+# apart would cost some fifty bytes a byte.
+ROOM = 320 << 20
+
+
+def little_room():
+    resource.setrlimit(resource.RLIMIT_AS, (ROOM, ROOM))
+
+
+@pytest.mark.parametrize("words, expected", [
+    (["bump", "--yes"], ("stderr", b"No config found\n")),
+    (["check"], ("stdout", b"  qelm.toml: qelm.toml: passed over: `file[0].src`: longer than "
+                           b"the system's path limit (4096 bytes)\n")),
+])
+def test_src_longer_than_any_path(qelm, project, words, expected):
+    """Refused before it is taken apart, in little more memory than its text."""
+    project.write("qelm.toml", f'current-version = "1.0.0"\n[[file]]\nsrc = "{HUGE_PATH}"\n')
+    result = run(qelm, *words, cwd=project.path, preexec_fn=little_room)
+    assert result.returncode == 1
+    stream, text = expected
+    assert text in getattr(result, stream)
+
+
+def no_spare_descriptors():
+    # The standard three and one more: the lock takes it, so the
+    # configuration cannot be read again under it.
+    resource.setrlimit(resource.RLIMIT_NOFILE, (4, 4))
+
+
+@pytest.mark.parametrize("words", [["bump", "--yes"], ["bump", "--dry-run"]])
+def test_too_many_open_files_is_said(qelm, project, words):
+    project.write("qelm.toml", config("f.txt"))
+    project.write("f.txt", "v 1.0.0\n")
+    result = run(qelm, *words, cwd=project.path, preexec_fn=no_spare_descriptors)
+    assert (result.returncode, result.stdout, result.stderr) == (1, b"", (
+        f"Error: Failed to read {os.path.realpath(project / 'qelm.toml')}: "
+        "Too many open files\n").encode())
+    assert project.read("f.txt") == "v 1.0.0\n"

@@ -27,6 +27,7 @@ from fault_tally import Renewed, Seen, Tally
 from test_bump import applied, config, outcome, shown
 from test_review_pty import PREVIEW_TITLE, SHOW_CURSOR, PtyRun, review  # noqa: F401
 from test_signals import (HeldDisk, SHIMS, build_preload, finish, slow_fsync,  # noqa: F401
+                          wait_for_file,
                           start as start_job)
 
 RUNS = int(os.environ.get("QELM_FAULT_RUNS", "10"))
@@ -619,3 +620,83 @@ def test_a_leftover_copy_refuses_its_file(qelm, project, where, listed):
         f"rm {copy}\n").encode())
     for name in listed:
         assert project.read(name) == "v 1.0.0\n"
+
+
+@pytest.fixture(scope="session")
+def held_listing(tmp_path_factory):
+    """The LD_PRELOAD shim of shims/held_listing.c, built once."""
+    return build_preload(tmp_path_factory, SHIMS / "held_listing.c")
+
+
+def save_renamed(path):
+    path.with_name("f.txt.new").write_text("v 1.0.0\nsaved\n")
+    os.replace(path.with_name("f.txt.new"), path)
+    return "v 1.0.0\nsaved\n"
+
+
+def save_in_place(path):
+    with open(path, "r+") as f:
+        f.write("v 1.0.0\nsaved\n")
+    return "v 1.0.0\nsaved\n"
+
+
+def save_keeping_size_and_time(path):
+    # Only the change time tells this save apart.
+    st = os.stat(path)
+    with open(path, "r+") as f:
+        f.write("w")
+    os.utime(path, ns=(st.st_atime_ns, st.st_mtime_ns))
+    return "w 1.0.0\n"
+
+
+@pytest.mark.parametrize("linked", [False, True], ids=["renamed", "in_place"])
+@pytest.mark.parametrize("save", [save_renamed, save_in_place, save_keeping_size_and_time],
+                         ids=["new_file", "same_file", "same_size_and_time"])
+def test_file_saved_just_before_its_content_is_made(qelm, project, tmp_path_factory,
+                                                    held_listing, start_job, save, linked):
+    # f.txt was read and found unchanged; the listing of its directory, the
+    # last step before its new content is made, is held while an editor
+    # saves it. Neither its rename nor its rewrite in place (a hard-linked
+    # file) may overwrite that save.
+    project.write("qelm.toml", config("f.txt"))
+    project.write("f.txt", "v 1.0.0\n")
+    if linked:
+        os.link(project / "f.txt", project / "g.txt")
+    gate = tmp_path_factory.mktemp("listing")
+    (gate / "gate").touch()
+    env = preload_env(held_listing, QELM_LIST_DIR=os.path.realpath(project.path),
+                      QELM_LIST_MARK=str(gate / "mark"), QELM_LIST_GATE=str(gate / "gate"))
+    proc = start_job(qelm, "bump", "--yes", cwd=project.path, env=env)
+    wait_for_file(gate / "mark", proc)
+    saved = save(project / "f.txt")
+    (gate / "gate").unlink()
+    assert finish(proc) == (1, applied(count=1), (
+        f"Error: {shown('f.txt')} changed since it was read; nothing written to it\n").encode())
+    assert project.read("f.txt") == saved
+    assert sorted(os.listdir(project.path)) == ["f.txt"] + ["g.txt"] * linked + ["qelm.toml"]
+
+
+@needs_root
+def test_copy_names_taken_by_another_user(qelm, shared_dir):
+    # The directory takes no new file from its user, and the names of the
+    # copy in /var/tmp and /tmp are another user's files: said as such.
+    name = f"v-{os.path.basename(os.path.dirname(shared_dir))}.txt"
+    path = set_up(shared_dir, 0o555, 0o666, name)
+    st = os.stat(path)
+    spares = [f"{top}/qelm-backup-{st.st_dev}-{st.st_ino}" for top in ("/var/tmp", "/tmp")]
+    for spare in spares:
+        with open(spare, "w") as f:
+            f.write("someone else's\n")
+    try:
+        result = as_nobody(qelm, "bump", "--yes", cwd=shared_dir)
+        assert outcome(result) == (1, applied(count=1), (
+            f"Error: Failed to write {shown(name)}: {spares[0]} belongs to another user: "
+            "no copy of the old content can be kept\n").encode())
+        with open(path) as f:
+            assert f.read() == "v 1.0.0\n"
+        for spare in spares:
+            with open(spare) as f:
+                assert f.read() == "someone else's\n"
+    finally:
+        for spare in spares:
+            os.unlink(spare)

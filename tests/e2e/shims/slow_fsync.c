@@ -17,6 +17,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "gate.h"
+
 /* False while the file named by QELM_FSYNC_REPLACED still has its old inode. */
 static int replaced(void) {
     const char* path = getenv("QELM_FSYNC_REPLACED");
@@ -27,17 +29,7 @@ static int replaced(void) {
 }
 
 static void hold(void) {
-    if (!replaced()) return;
-    const char* mark = getenv("QELM_FSYNC_MARK");
-    const char* gate = getenv("QELM_FSYNC_GATE");
-    if (mark) {
-        int fd = open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd >= 0) close(fd);
-    }
-    while (gate && access(gate, F_OK) == 0) {
-        struct timespec pause = {0, 10 * 1000 * 1000};
-        nanosleep(&pause, NULL);
-    }
+    if (replaced()) wait_at_gate("QELM_FSYNC_MARK", "QELM_FSYNC_GATE");
 }
 
 int fsync(int fd) {

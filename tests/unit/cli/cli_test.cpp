@@ -370,5 +370,33 @@ TEST(CommandLine, LeadingDirectories) {
     EXPECT_EQ(e->status, 2);
 }
 
+// `restore` takes one file and, for keeping the file as it is, --discard.
+TEST(CommandLine, RestoreTakesOneFile) {
+    struct Case {
+        Args args;
+        std::string file;
+        RestoreChoice choice;
+    };
+    const Case cases[] = {
+        {{"qelm", "restore", "f x.txt"}, "f x.txt", RestoreChoice::PutBack},
+        {{"qelm", "restore", "--discard", "f.txt"}, "f.txt", RestoreChoice::Discard},
+        {{"qelm", "restore", "f.txt", "--discard"}, "f.txt", RestoreChoice::Discard},
+        {{"qelm", "restore", "--", "--discard"}, "--discard", RestoreChoice::PutBack},
+    };
+    for (const Case& c : cases) {
+        auto parsed = parse_command_line(c.args);
+        auto* command = std::get_if<CliCommand>(&parsed);
+        ASSERT_NE(command, nullptr) << c.file;
+        auto* restore = std::get_if<RestoreCommand>(command);
+        ASSERT_NE(restore, nullptr) << c.file;
+        EXPECT_EQ(restore->file, c.file);
+        EXPECT_EQ(restore->choice, c.choice) << c.file;
+    }
+    ParserExit none = exit_of({"qelm", "restore"});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.text.find("<FILE>"), std::string::npos);
+    EXPECT_EQ(exit_of({"qelm", "restore", "a", "b"}).status, 2);
+}
+
 }  // namespace
 }  // namespace qelm

@@ -40,7 +40,10 @@ TEST(CompletionScript, EachCommandItsOwnWords) {
                       "rc post dev\" -- \"$cur\")) ;;\n"))
         << bash;
     EXPECT_TRUE(holds(bash, "        \"\") COMPREPLY=($(compgen -W \"-C --help -h --version -V "
-                            "current config bump help completions check init\" -- \"$cur\")) ;;\n"))
+                            "current config bump help completions check init restore\" -- \"$cur\")) ;;\n"))
+        << bash;
+    EXPECT_TRUE(holds(bash, "        \"restore\") COMPREPLY=($(compgen -W \"--help -h --discard\" "
+                            "-- \"$cur\")) ;;\n"))
         << bash;
     EXPECT_TRUE(holds(bash, "        \"check\") COMPREPLY=($(compgen -W \"--help -h --format\" "
                             "-- \"$cur\")) ;;\n"))

@@ -108,5 +108,20 @@ TEST(ReplaceAll, NonOverlappingLeftToRight) {
     EXPECT_EQ(replace_all("none", "x", "y"), "none");
 }
 
+// A word pasted into a shell stays one word and runs nothing else.
+TEST(ShellWord, QuotedWhereTheShellWouldReadMore) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"/srv/p/VERSION", "/srv/p/VERSION"},
+        {"/srv/my p/f.txt", "'/srv/my p/f.txt'"},
+        {"/p/a;rm -rf x", "'/p/a;rm -rf x'"},
+        {"/p/it's", "'/p/it'\\''s'"},
+        {"/p/$(id)`x`", "'/p/$(id)`x`'"},
+        {"-n", "'-n'"},
+        {"", "''"},
+        {"/p/caf\xc3\xa9", "'/p/caf\xc3\xa9'"},
+    };
+    for (const auto& [text, word] : cases) EXPECT_EQ(shell_word(text), word) << text;
+}
+
 }  // namespace
 }  // namespace qelm

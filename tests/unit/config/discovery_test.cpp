@@ -62,8 +62,9 @@ protected:
     // loads, "<absent>" when the configuration has no current version.
     std::string loaded_version() {
         auto config = load_configuration();
-        if (!config) return "<none>";
-        return config->current_version.value_or("<absent>");
+        if (!config) return config.error();
+        if (!*config) return "<none>";
+        return (*config)->current_version.value_or("<absent>");
     }
 
 private:
@@ -106,7 +107,7 @@ TEST_F(Discovery, NothingFound) {
         EXPECT_EQ(find_upward("qelm.toml"), std::nullopt);
         EXPECT_EQ(find_git_root(), std::nullopt);
         EXPECT_EQ(find_project_root(), std::nullopt);
-        EXPECT_EQ(load_configuration(), std::nullopt);
+        EXPECT_EQ(load_configuration().value(), std::nullopt);
     });
 }
 

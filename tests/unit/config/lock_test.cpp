@@ -1,6 +1,11 @@
 #include "config/lock.hpp"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +75,37 @@ TEST_F(Lock, EachProjectHasItsOwnLockAndNoConfigurationNeedsNone) {
     auto none = load_configuration_locked();
     ASSERT_TRUE(none);
     EXPECT_FALSE(*none);
+}
+
+// A host thread forks while a bump holds the lock, and the child lives on:
+// once the bump ends, the next one is not refused.
+TEST_F(Lock, AChildForkedByTheHostDoesNotKeepIt) {
+    write("qelm.toml", qelm_toml);
+    auto first = load_configuration_locked();
+    ASSERT_TRUE(first && *first);
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
+    pid_t child = -1;
+    std::thread([&child, &started] {
+        child = ::fork();
+        if (child == 0) {
+            // Here the child's fork handlers have run.
+            (void)!::write(started[1], "s", 1);
+            ::pause();
+            ::_exit(0);
+        }
+    }).join();
+    ASSERT_GT(child, 0);
+    char byte = 0;
+    ASSERT_EQ(::read(started[0], &byte, 1), 1);
+    ::close(started[0]);
+    ::close(started[1]);
+    first->reset();
+    auto second = load_configuration_locked();
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_TRUE(*second);
 }
 
 }  // namespace

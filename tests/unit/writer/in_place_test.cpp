@@ -81,7 +81,7 @@ Result<PendingFile> prepare(const fs::path& file, std::string_view text, Through
 
 // A copy left by an interrupted rewrite refuses its file on every path (one
 // link or several, alone or in a batch), and says how to put it back or
-// discard it.
+// discard it with qelm's own command.
 TEST(InPlace, ALeftoverCopyRefusesItsFile) {
     for (auto [links, through] : {std::pair{1, Through::alone}, std::pair{2, Through::alone},
                                   std::pair{1, Through::batch}, std::pair{2, Through::batch}}) {
@@ -100,9 +100,10 @@ TEST(InPlace, ALeftoverCopyRefusesItsFile) {
             ASSERT_FALSE(pending) << where;
             EXPECT_EQ(pending.error(), copy.string() +
                                            " holds the content f.txt had before an interrupted "
-                                           "write; to put it back: mv " +
-                                           copy.string() + " " + file.string() +
-                                           "; to keep f.txt as it is: rm " + copy.string())
+                                           "write; to put it back: qelm restore " +
+                                           file.string() +
+                                           "; to keep f.txt as it is: qelm restore --discard " +
+                                           file.string())
                 << where << links;
             EXPECT_EQ(read_file(file), "v 1.2.3\n") << where << links;
         }
