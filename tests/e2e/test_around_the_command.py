@@ -122,7 +122,7 @@ COMPLETE = {"bash": complete_bash, "zsh": complete_zsh}
     "line, offered",
     [
         ("qelm ", ["--help", "--version", "-C", "-V", "-h", "bump", "check", "completions",
-                   "config", "current", "help", "init"]),
+                   "config", "current", "help", "init", "restore"]),
         ("qelm c", ["check", "completions", "config", "current"]),
         ("qelm check --", ["--format", "--help"]),
         ("qelm bump ", ["--allow-dirty", "--dry-run", "--force", "--format", "--help", "--yes",

@@ -12,6 +12,7 @@ import pathlib
 import random
 import re
 import resource
+import shlex
 import shutil
 import signal
 import stat
@@ -598,7 +599,8 @@ def test_file_saved_while_the_new_contents_are_flushed(qelm, project, tmp_path_f
 
 
 # A copy of the old content that an interrupted rewrite left, beside the file
-# or in /var/tmp or /tmp, refuses a bump of that one file, as of many.
+# or in /var/tmp or /tmp, is found before anything is written, for a bump of
+# that one file as of many.
 @pytest.mark.parametrize("where", ["beside", "/var/tmp", "/tmp"])
 @pytest.mark.parametrize("listed", [["f.txt"], ["f.txt", "g.txt"]], ids=["one_file", "two_files"])
 def test_a_leftover_copy_refuses_its_file(qelm, project, where, listed):
@@ -614,10 +616,11 @@ def test_a_leftover_copy_refuses_its_file(qelm, project, where, listed):
         result = qelm("bump", "--yes", cwd=project.path)
     finally:
         copy.unlink()
-    assert outcome(result) == (1, applied(count=len(listed)), (
-        f"Error: Failed to write {shown('f.txt')}: {copy} holds the content f.txt had before "
-        f"an interrupted write; to put it back: mv {copy} {target}; to keep f.txt as it is: "
-        f"rm {copy}\n").encode())
+    file = shlex.quote(target)
+    assert outcome(result) == (1, b"", (
+        f"Error: {copy} holds the content f.txt had before an interrupted write; to put it "
+        f"back: qelm restore {file}; to keep f.txt as it is: qelm restore --discard {file}\n"
+    ).encode())
     for name in listed:
         assert project.read(name) == "v 1.0.0\n"
 
