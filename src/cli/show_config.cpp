@@ -128,7 +128,8 @@ std::string commands_array(const std::vector<std::vector<std::string>>& commands
     std::vector<std::string> rows;
     for (const std::vector<std::string>& words : commands) {
         std::string row = "[";
-        for (const std::string& word : words) row += (row.size() > 1 ? ", " : "") + toml_string(word);
+        for (const std::string& word : words)
+            row += (row.size() > 1 ? ", " : "") + toml_string(word);
         rows.push_back(row + "]");
     }
     return toml_array(rows);

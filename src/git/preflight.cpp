@@ -106,7 +106,8 @@ Result<std::vector<std::string>> check_tree(const GitConfig& git,
     std::vector<std::string> strays = stray_paths(*entries, staging, edited);
     if (!strays.empty() && git.require_clean && dirty == DirtyTree::refused_when_required)
         return fail("The commit would also take changes that are not the bump's: " +
-                    path_list(strays) + " (commit or stash them first, or bump with --allow-dirty)");
+                    path_list(strays) +
+                    " (commit or stash them first, or bump with --allow-dirty)");
     return strays;
 }
 

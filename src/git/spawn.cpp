@@ -33,14 +33,23 @@ int open_pipe(Pipe& pipe) {
     return 0;
 }
 
-class SpawnAttributes {
+// A posix_spawn object, set up and torn down with its owner.
+template <class T, int (*init)(T*), int (*destroy)(T*)>
+class SpawnObject {
 public:
-    SpawnAttributes() { ::posix_spawnattr_init(&attr_); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attr_); }
-    const posix_spawnattr_t* get() const { return &attr_; }
+    SpawnObject() { init(&object_); }
+    SpawnObject(const SpawnObject&) = delete;
+    SpawnObject& operator=(const SpawnObject&) = delete;
+    ~SpawnObject() { destroy(&object_); }
+    const T* get() const { return &object_; }
 
+protected:
+    T object_;
+};
+
+class SpawnAttributes : public SpawnObject<posix_spawnattr_t, ::posix_spawnattr_init,
+                                           ::posix_spawnattr_destroy> {
+public:
     // The host process (Python) ignores SIGPIPE and SIGXFSZ, and may ignore
     // SIGCHLD; the child gets the default dispositions back and an empty
     // signal mask, so a program such as git behaves as it would from a shell.
@@ -52,29 +61,22 @@ public:
         sigaddset(&defaults, SIGCHLD);
         sigset_t mask;
         sigemptyset(&mask);
-        if (int rc = ::posix_spawnattr_setsigdefault(&attr_, &defaults)) return rc;
-        if (int rc = ::posix_spawnattr_setsigmask(&attr_, &mask)) return rc;
-        return ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        if (int rc = ::posix_spawnattr_setsigdefault(&object_, &defaults)) return rc;
+        if (int rc = ::posix_spawnattr_setsigmask(&object_, &mask)) return rc;
+        return ::posix_spawnattr_setflags(&object_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     }
-
-private:
-    posix_spawnattr_t attr_;
 };
 
-class FileActions {
+class FileActions
+    : public SpawnObject<posix_spawn_file_actions_t, ::posix_spawn_file_actions_init,
+                         ::posix_spawn_file_actions_destroy> {
 public:
-    FileActions() { ::posix_spawn_file_actions_init(&actions_); }
-    FileActions(const FileActions&) = delete;
-    FileActions& operator=(const FileActions&) = delete;
-    ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
-    const posix_spawn_file_actions_t* get() const { return &actions_; }
-
     // Standard input from /dev/null, output and error into the pipes.
     int capture(int out_fd, int err_fd) {
-        if (int rc = ::posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0))
+        if (int rc = ::posix_spawn_file_actions_addopen(&object_, 0, "/dev/null", O_RDONLY, 0))
             return rc;
-        if (int rc = ::posix_spawn_file_actions_adddup2(&actions_, out_fd, 1)) return rc;
-        return ::posix_spawn_file_actions_adddup2(&actions_, err_fd, 2);
+        if (int rc = ::posix_spawn_file_actions_adddup2(&object_, out_fd, 1)) return rc;
+        return ::posix_spawn_file_actions_adddup2(&object_, err_fd, 2);
     }
 
     // Nothing but the three standard streams reaches the child, whatever the
@@ -83,16 +85,13 @@ public:
     // descriptor open now without close-on-exec gets its own close action.
     int close_others() {
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-        return ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+        return ::posix_spawn_file_actions_addclosefrom_np(&object_, 3);
 #else
         for (int fd : inheritable_descriptors(3))
-            if (int rc = ::posix_spawn_file_actions_addclose(&actions_, fd)) return rc;
+            if (int rc = ::posix_spawn_file_actions_addclose(&object_, fd)) return rc;
         return 0;
 #endif
     }
-
-private:
-    posix_spawn_file_actions_t actions_;
 };
 
 // A host that ignores SIGCHLD (or asks for no zombies) has its children
@@ -133,7 +132,8 @@ void drain(int out_fd, int err_fd, bool keep_output, RunOutcome& outcome) {
                 continue;
             }
             if (i == 1) err_text.append(buffer, static_cast<std::size_t>(n));
-            if (i == 0 && keep_output) outcome.stdout_text.append(buffer, static_cast<std::size_t>(n));
+            if (i == 0 && keep_output)
+                outcome.stdout_text.append(buffer, static_cast<std::size_t>(n));
         }
     }
 }

@@ -27,7 +27,8 @@ std::vector<std::string> stray_paths(const std::vector<TreeEntry>& entries, Stag
     for (const TreeEntry& entry : entries) {
         bool staged = entry.index != ' ' && entry.index != '?' && entry.index != '!';
         bool taken = staging == Staging::everything || (staging == Staging::index_only && staged);
-        if (taken && entry.index != '!' && !edited.contains(entry.path)) paths.push_back(entry.path);
+        if (taken && entry.index != '!' && !edited.contains(entry.path))
+            paths.push_back(entry.path);
     }
     return paths;
 }
