@@ -135,10 +135,12 @@ faults: build
 # file put back. Fails on a fault no test catches and on an entry whose text
 # is no longer in its file; the table (entry, caught by, seconds) is printed
 # and written to build/planted/summary.json. AREA=<folder> replays one src
-# folder's entries, ENTRY=<text> those whose name, file or rule holds it.
-# Not part of `make test`: the whole set takes the better part of an hour.
+# folder's entries, ENTRY=<text> those whose name, file or rule holds it;
+# BASELINE=1 first runs each entry's tests without its fault (they must pass).
+# Not part of `make test`: a first run builds the scratch tree whole.
 planted: setup
-	@python3 scripts/planted.py --jobs $(JOBS) $(if $(AREA),--area '$(AREA)') $(if $(ENTRY),--entry '$(ENTRY)')
+	@python3 scripts/planted.py --jobs $(JOBS) $(if $(AREA),--area '$(AREA)') $(if $(ENTRY),--entry '$(ENTRY)') \
+		$(if $(BASELINE),--baseline)
 
 # Fuzzing with libFuzzer: the core instrumented, each target run for a bounded
 # time on a scratch copy of its seeds (fuzz/run.sh). Clang 14 cannot compile

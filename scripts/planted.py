@@ -13,12 +13,14 @@ it is built from differ from those of the module installed there.
 An entry is caught when at least one of its tests fails; it survived when
 all pass; it is stale when its text is not found exactly once; it is broken
 when the fault does not build or a test cannot run (no test matches its
-filter, a crash of the runner). The run fails unless every entry is caught.
+filter, a crash of the runner), or, with --baseline, when a test fails
+without the fault. The run fails unless every entry is caught.
 The table (entry, outcome, the tests that caught it, seconds) is printed and
 written to build/planted/summary.json.
 """
 
 import argparse
+import fcntl
 import hashlib
 import json
 import os
@@ -93,6 +95,8 @@ def checked_entry(fault, name, path):
 
 def selected(entries, area, entry):
     chosen = [e for e in entries if not area or e["area"] == area]
+    if any(e["name"] == entry for e in chosen):
+        return [e for e in chosen if e["name"] == entry]
     if entry:
         chosen = [e for e in chosen
                   if entry in e["name"] or entry in e["file"] or entry in e["rule"]]
@@ -220,11 +224,13 @@ def needs_module(entry):
 
 def as_user(entry, argv, env, scratch):
     """`argv` as the user the entry names: root's own run, or nobody's with
-    a clean environment and a temporary directory of its own."""
+    a clean environment and a temporary directory of its own. (An end-to-end
+    entry as nobody needs the tree's interpreter where nobody can read it;
+    scripts/unprivileged.sh shows how to get round a closed directory.)"""
     if entry.get("user") != "nobody" or os.geteuid() != 0:
         return argv, env
-    kept = {k: env[k] for k in ("PATH", "QELM_NATIVE", *entry["env"]) if k in env}
-    kept.update(HOME="/nonexistent", LANG="C.UTF-8", TMPDIR=str(scratch),
+    kept = {k: env[k] for k in ("QELM_NATIVE", *entry["env"]) if k in env}
+    kept.update(PATH="/usr/local/bin:/usr/bin:/bin", HOME="/nonexistent", LANG="C.UTF-8", TMPDIR=str(scratch),
                 PYTHONDONTWRITEBYTECODE="1")
     return (["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "--",
              "env", "-i", *[f"{k}={v}" for k, v in kept.items()], *argv], env)
@@ -248,8 +254,9 @@ def ran_no_test(kind, status, log_text):
     return kind == "e2e" and status == 5
 
 
-def replay(entry, runner, log_path):
-    """Plants `entry`, builds, runs its tests, restores. Returns the record."""
+def replay(entry, runner, log_path, baseline=False):
+    """Plants `entry`, builds, runs its tests, restores. Returns the record.
+    With `baseline`, the tests first run without the fault and must pass."""
     record = {"entry": entry["name"], "file": entry["file"], "rule": entry["rule"],
               "caught_by": [], "passed": [], "problems": []}
     target = TREE / entry["file"]
@@ -259,6 +266,14 @@ def replay(entry, runner, log_path):
         record["outcome"] = "stale"
         record["problems"].append(f"the text to replace is found {count} times in {entry['file']}")
         return record
+    if baseline:
+        clean = {"caught_by": [], "passed": [], "problems": []}
+        run_tests(entry, runner, clean, log_path)
+        record["problems"] += clean["problems"] + [f"{spec}: fails without the fault"
+                                                   for spec in clean["caught_by"]]
+        if record["problems"]:
+            record["outcome"] = "broken"
+            return record
     target.write_text(original.replace(entry["find"], entry["replace"]))
     try:
         run_tests(entry, runner, record, log_path)
@@ -291,7 +306,7 @@ def run_tests(entry, runner, record, log_path):
         argv, run_env = as_user(entry, argv, env, scratch)
         start = log_path.stat().st_size
         status = runner.run(argv, cwd, run_env, TEST_TIMEOUT)
-        with log_path.open() as f:
+        with log_path.open(errors="replace") as f:
             f.seek(start)
             text = f.read()
         if status is None:
@@ -327,6 +342,8 @@ def main():
     parser.add_argument("--area", default="", help="only the entries of this folder (src/<area>)")
     parser.add_argument("--entry", default="", help="only entries whose name, file or rule holds this")
     parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    parser.add_argument("--baseline", action="store_true",
+                        help="run each entry's tests without its fault first: they must pass")
     parser.add_argument("--list", action="store_true", help="list the entries chosen and stop")
     args = parser.parse_args()
     try:
@@ -343,6 +360,12 @@ def main():
         return 0
 
     LOGS.mkdir(parents=True, exist_ok=True)
+    lock = (OUT / "lock").open("w")
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        print("planted: another replay is running in build/planted", file=sys.stderr)
+        return 1
     setup_log = LOGS / "setup.log"
     with setup_log.open("w") as log:
         runner = Runner(args.jobs, log)
@@ -360,7 +383,7 @@ def main():
         began = time.monotonic()
         with log_path.open("w") as log:
             log.write(f"{entry['name']}: {entry['rule']}\n{entry['file']}\n")
-            record = replay(entry, Runner(args.jobs, log), log_path)
+            record = replay(entry, Runner(args.jobs, log), log_path, args.baseline)
         record["seconds"] = round(time.monotonic() - began, 1)
         record["log"] = str(log_path.relative_to(ROOT))
         records.append(record)
