@@ -154,6 +154,14 @@ def borrowed_venv():
     zig = own / "ziglang"
     if (borrowed / "ziglang").exists() and not zig.exists():
         zig.symlink_to(borrowed / "ziglang")
+    # The tools' commands (pre-commit, which the hooks' tests find beside
+    # the interpreter) are the work tree's; `qelm` is the tree's own, and
+    # pip, which would install into the work tree's .venv, is left out.
+    for command in (ROOT / ".venv" / "bin").iterdir():
+        own_command = VENV / "bin" / command.name
+        if command.is_file() and command.name != "qelm" and not command.name.startswith("pip") \
+                and not own_command.exists() and not own_command.is_symlink():
+            own_command.symlink_to(command)
     (VENV / ".tools-installed").touch()  # set-up has nothing to install
 
 

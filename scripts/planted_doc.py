@@ -32,8 +32,12 @@ tests that caught each and the seconds each took (also in
 entry whose text is no longer in its file. `make planted AREA=writer` replays
 the entries of one folder (`src/writer`; files outside `src/` go by their top
 folder), `make planted ENTRY=sigchain` those whose name, file or rule holds
-the text. The whole set takes the better part of an hour on two cores, so it
-is not part of `make test`.
+the text. A first run builds the scratch tree whole, as `make build` does;
+after that the whole set takes about ten minutes on two cores (each entry
+from a second to a minute: the module's reinstall, the seams' and the thread
+sanitizer's builds are the slow ones), so it is not part of `make test`.
+`make planted BASELINE=1` first runs each entry's tests without its fault:
+they must pass.
 
 Some rules hold only for a user without root's powers; `make test` runs both
 suites once more as the user nobody (`make unit-unprivileged`,
