@@ -262,18 +262,25 @@ def ran_no_test(kind, status, log_text):
     return kind == "e2e" and status == 5
 
 
+def where_stale(entry, root):
+    """Why `entry` cannot be planted in the tree at `root`, or None: its text
+    must be found exactly once in its file."""
+    path = root / entry["file"]
+    count = path.read_text().count(entry["find"]) if path.is_file() else 0
+    return None if count == 1 else f"the text to replace is found {count} times in {entry['file']}"
+
+
 def replay(entry, runner, log_path, baseline=False):
     """Plants `entry`, builds, runs its tests, restores. Returns the record.
     With `baseline`, the tests first run without the fault and must pass."""
     record = {"entry": entry["name"], "file": entry["file"], "rule": entry["rule"],
               "caught_by": [], "passed": [], "problems": []}
-    target = TREE / entry["file"]
-    original = target.read_text() if target.is_file() else None
-    count = original.count(entry["find"]) if original is not None else 0
-    if count != 1:
+    if why := where_stale(entry, TREE):
         record["outcome"] = "stale"
-        record["problems"].append(f"the text to replace is found {count} times in {entry['file']}")
+        record["problems"].append(why)
         return record
+    target = TREE / entry["file"]
+    original = target.read_text()
     if baseline:
         clean = {"caught_by": [], "passed": [], "problems": []}
         run_tests(entry, runner, clean, log_path)
