@@ -139,7 +139,7 @@ faults: build
 # BASELINE=1 first runs each entry's tests without its fault (they must pass).
 # Not part of `make test`: a first run builds the scratch tree whole.
 planted: setup
-	@python3 scripts/planted.py --jobs $(JOBS) $(if $(AREA),--area '$(AREA)') $(if $(ENTRY),--entry '$(ENTRY)') \
+	@$(PY) scripts/planted.py --jobs $(JOBS) $(if $(AREA),--area '$(AREA)') $(if $(ENTRY),--entry '$(ENTRY)') \
 		$(if $(BASELINE),--baseline)
 
 # Fuzzing with libFuzzer: the core instrumented, each target run for a bounded

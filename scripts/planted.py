@@ -341,7 +341,7 @@ def run_tests(entry, runner, record, log_path):
 def table(records):
     lines = ["| entry | file | outcome | caught by | seconds |", "|---|---|---|---|---|"]
     for r in records:
-        by = ", ".join(r["caught_by"]) or "; ".join(r["problems"]) or "nothing"
+        by = (", ".join(r["caught_by"]) or "; ".join(r["problems"]) or "nothing").replace("|", "\\|")
         lines.append(f"| {r['entry']} | {r['file']} | {r['outcome']} | {by} | {r['seconds']:.0f} |")
     counts = {}
     for r in records:
