@@ -10,7 +10,7 @@ ASAN_DIR := build/asan
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build test unit e2e asan demo install install-native clean fuzz fuzz-ci fuzz-build \
+.PHONY: all setup build test quick unit e2e asan demo install install-native clean fuzz fuzz-ci fuzz-build \
 	dist install-test faults layers seams unit-cross unit-unprivileged e2e-unprivileged e2e-cross \
 	dist-native tsan e2e-oldest e2e-emulated unit-oldest unit-emulated test-emulated planted demo-fresh
 
@@ -55,11 +55,13 @@ asan: setup
 	@cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QELM_NATIVE=$(CURDIR)/$(ASAN_DIR)/qelm $(PY) -m pytest -q -k "native and not large_file" tests/e2e
 
-# The entry called from several threads at once, and the signal chain pushed
-# and popped from several, under ThreadSanitizer: a report of a data race
-# fails the run, and is printed (the tests capture standard error, so the
-# reports go to files). Outside programs are started while other threads run
-# (the child replaces itself with the program at once), hence die_after_fork=0.
+# The entry called from several threads at once, the signal chain pushed
+# and popped from several, and a handler reading the table of what code owns
+# while the owner withdraws and reuses it, under ThreadSanitizer: a report of
+# a data race fails the run, and is printed (the tests capture standard
+# error, so the reports go to files). Outside programs are started while
+# other threads run (the child replaces itself with the program at once),
+# hence die_after_fork=0.
 # Only the libraries these tests link are built.
 TSAN_DIR := build/tsan
 TSAN_RUN := TSAN_OPTIONS=halt_on_error=1:exitcode=66:die_after_fork=0:log_path=$(CURDIR)/$(TSAN_DIR)/report
@@ -67,10 +69,10 @@ tsan: setup
 	@$(CMAKE) -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQELM_NATIVE=OFF \
 		-DQELM_STATIC=OFF -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1 -g" \
 		-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
-	@$(CMAKE) --build $(TSAN_DIR) -j $(JOBS) --target unit_lib unit_common
+	@$(CMAKE) --build $(TSAN_DIR) -j $(JOBS) --target unit_cli unit_common
 	@rm -f $(TSAN_DIR)/report.*
-	@$(TSAN_RUN) $(TSAN_DIR)/unit_lib --gtest_filter='ConcurrentCalls.*' \
-		&& $(TSAN_RUN) $(TSAN_DIR)/unit_common --gtest_filter='SignalChain.*:InterruptHandler.*' \
+	@$(TSAN_RUN) $(TSAN_DIR)/unit_cli --gtest_filter='ConcurrentCalls.*' \
+		&& $(TSAN_RUN) $(TSAN_DIR)/unit_common --gtest_filter='SignalChain.*:InterruptHandler.*:PublishedTable.*' \
 		|| { cat $(TSAN_DIR)/report.* 2>/dev/null; exit 1; }
 
 # The wheel as users get it: built from the developer build, repaired by
@@ -101,8 +103,20 @@ seams: setup
 # `make test-emulated`, with the emulated end-to-end suite. demo-fresh builds
 # the module once more, in a copy of the tree never built, as `make demo` does
 # on a fresh machine.
-test: layers seams unit e2e-oldest e2e-emulated unit-unprivileged e2e-unprivileged install-test \
-	asan tsan fuzz-ci unit-oldest demo-fresh
+# Each stage says when it starts and how long the run has taken so far.
+TEST_STAGES := layers seams unit e2e-oldest e2e-emulated unit-unprivileged e2e-unprivileged \
+	install-test asan tsan fuzz-ci unit-oldest demo-fresh
+test:
+	@start=$$(date +%s); \
+	for stage in $(TEST_STAGES); do \
+		echo "== make test: $$stage (after $$(( $$(date +%s) - start )) s)"; \
+		$(MAKE) --no-print-directory $$stage || exit 1; \
+	done; \
+	echo "== make test: all $(words $(TEST_STAGES)) stages passed in $$(( $$(date +%s) - start )) s"
+
+# A first look in a few minutes: the layers, the unit tests and the
+# end-to-end suite once, on this machine's build of both commands.
+quick: layers unit e2e
 
 test-emulated: unit-emulated e2e-emulated
 

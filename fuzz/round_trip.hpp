@@ -8,7 +8,7 @@
 #include "check.hpp"
 #include "config/config.hpp"
 #include "config/read_toml.hpp"
-#include "lib/show_config.hpp"
+#include "cli/show_config.hpp"
 
 namespace qelm::fuzz {
 

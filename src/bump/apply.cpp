@@ -17,6 +17,7 @@
 #include "common/file_read.hpp"
 #include "common/interrupt.hpp"
 #include "common/output.hpp"
+#include "common/terminal_text.hpp"
 #include "common/text.hpp"
 #include "config/discovery.hpp"
 
@@ -119,14 +120,16 @@ void put_new_text(std::string_view text, ChangeGroup group, ContentSink& sink) {
 }
 
 // "  Updated {}:{}\n" for each selected change of `group`, handed to `put` a
-// block of about `content_block` bytes at a time.
+// block of about `content_block` bytes at a time; `shown` is the file as
+// display_path shows it, its colours printed.
 template <typename Put>
 void each_updated_block(std::string_view shown, ChangeGroup group, Put&& put) {
     constexpr std::string_view prefix = "  Updated ";
+    const std::string name = terminal_line(shown);
     std::string block;
     for (const Change& change : group) {
         if (!change.selected) continue;
-        block.append(prefix).append(shown).push_back(':');
+        block.append(prefix).append(name).push_back(':');
         block.append(std::to_string(change.line_index + 1)).push_back('\n');
         if (block.size() < content_block) continue;
         put(block);
@@ -176,18 +179,18 @@ Result<void> add_to_batch(PendingFile pending, ChangeGroup group, const std::str
 // (compared block by block rather than read again whole); otherwise the file
 // read afresh into `storage`. A file that no longer holds what was read when
 // the changes were collected (apart from what this run wrote to it) fails.
-Result<std::string_view> current_text(const Change& change, const WriteBatch& batch,
-                                      std::string& storage) {
+Result<std::string_view> current_text(const Change& change, const ProjectRoot& root,
+                                      const WriteBatch& batch, std::string& storage) {
     const std::filesystem::path& file = change.file();
     const FileStamp& read = change.read();
     auto kept = change.whole_text();
     if (kept && read.recorded && file_holds(file, read.device, read.inode, *kept)) return *kept;
     struct stat st {};
     auto text = read_text_file(file, &st);
-    if (!text) return fail("Failed to read " + display_path(file) + ": " + text.error());
+    if (!text) return fail("Failed to read " + display_path(file, root) + ": " + text.error());
     FileStamp now = stamp_of(st, *text);
     if (check_read(read, now, batch.written()) == ReadCheck::Changed)
-        return fail(display_path(file) + " changed since it was read; nothing written to it");
+        return fail(display_path(file, root) + " changed since it was read; nothing written to it");
     storage = std::move(*text);
     return std::string_view(storage);
 }
@@ -203,7 +206,7 @@ Result<void> stage_group(ChangeGroup group, const ProjectRoot& root, WriteBatch&
     if (real && batch.holds(*real))
         if (auto done = batch.finish(); !done) return done;
     std::string storage;
-    auto text = current_text(group.front(), batch, storage);
+    auto text = current_text(group.front(), root, batch, storage);
     if (!text) return fail(std::move(text.error()));
 
     if (selected_count(group) > 1 && !same_in_one_write(group, *text)) {
@@ -246,10 +249,9 @@ Result<void> apply_change(const Change& change) {
     return batch.finish();
 }
 
-Result<void> apply_changes(const std::vector<Change>& changes) {
+Result<void> apply_changes(const std::vector<Change>& changes, const ProjectRoot& root) {
     TemporaryCleanup cleanup;
     WriteBatch batch;
-    const ProjectRoot root = find_project_root();  // found once for every file's name
     // The group so far: from its first selected change to its last.
     const Change* first = nullptr;
     const Change* last = nullptr;

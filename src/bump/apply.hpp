@@ -1,6 +1,8 @@
 // Writing selected changes back into their files.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "change/change.hpp"
@@ -23,7 +25,9 @@ Result<void> apply_change(const Change& change);
 // one write, and the files share their flushes (write_batch.hpp), so each
 // "Updated" line comes once its file is in place and on disk. What the call
 // wrote is known to the later changes of the same call only. Stops at the
-// first failure; files written before stay written.
-Result<void> apply_changes(const std::vector<Change>& changes);
+// first failure; files written before stay written. Paths below `root` are
+// shown relative to it.
+Result<void> apply_changes(const std::vector<Change>& changes,
+                           const std::optional<std::filesystem::path>& root);
 
 }  // namespace qelm

@@ -8,6 +8,7 @@
 #include "change/diff.hpp"
 #include "common/path_below.hpp"
 #include "common/terminal_text.hpp"
+#include "git/tree_status.hpp"
 
 namespace qelm {
 namespace {
@@ -43,13 +44,26 @@ std::string shown_path(const DryRun& run, const std::filesystem::path& file) {
     return file.native();
 }
 
+// A diff made safe to print: each line's own "\r\n" stays, so that the diff
+// of a file with CRLF line endings still applies; everything else is shown
+// as terminal_text shows it.
+std::string shown_diff(std::string_view diff) {
+    std::string text;
+    for (std::size_t begin = 0; begin < diff.size();) {
+        std::size_t end = diff.find("\r\n", begin);
+        if (end == std::string_view::npos) return text + terminal_text(diff.substr(begin));
+        text += terminal_text(diff.substr(begin, end - begin)) + "\r\n";
+        begin = end + 2;
+    }
+    return text;
+}
+
 const std::vector<std::string> hook_args = {"run", "--all-files"};
 
 nlohmann::json steps_json(const DryRun& run) {
     nlohmann::json steps = nlohmann::json::array();
     for (const GitStep& step : run.steps)
-        steps.push_back({{"program", step.kind == StepKind::pull_request ? "gh" : "git"},
-                         {"args", step.args}});
+        steps.push_back({{"program", step_program(step)}, {"args", step_arguments(step)}});
     return steps;
 }
 
@@ -72,12 +86,15 @@ nlohmann::json files_json(const DryRun& run) {
 
 std::string dry_run_text(const DryRun& run) {
     std::string text =
-        "New version: " + run.new_version + " (from " + run.current_version + ")\n";
-    if (run.changes->empty()) return terminal_text(text + "No changes to apply.\n");
-    for (const FileChanges& file : by_file(*run.changes)) text += file_diff(run, file);
-    if (run.hook_runner) text += "Would run: " + *run.hook_runner + " run --all-files\n";
-    for (const GitStep& step : run.steps) text += "Would run: " + step_line(step) + "\n";
-    return terminal_text(text);
+        terminal_text("New version: " + run.new_version + " (from " + run.current_version + ")\n");
+    if (run.changes->empty()) return text + "No changes to apply.\n";
+    for (const FileChanges& file : by_file(*run.changes)) text += shown_diff(file_diff(run, file));
+    std::string steps;
+    if (run.hook_runner) steps += "Would run: " + *run.hook_runner + " run --all-files\n";
+    for (const GitStep& step : run.steps) steps += "Would run: " + step_line(step) + "\n";
+    if (!run.also_committed.empty())
+        steps += "The commit would also take: " + path_list(run.also_committed) + "\n";
+    return text + terminal_text(steps);
 }
 
 std::string dry_run_json(const DryRun& run) {
@@ -90,6 +107,7 @@ std::string dry_run_json(const DryRun& run) {
         {"files", files_json(run)},
         {"hooks", std::move(hooks)},
         {"git", run.changes->empty() ? nlohmann::json::array() : steps_json(run)},
+        {"also_committed", run.also_committed},
     };
     return document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }

@@ -10,16 +10,18 @@
 #include "bump/apply.hpp"
 #include "bump/collect.hpp"
 #include "bump/increment.hpp"
+#include "bump/ordering.hpp"
+#include "bump/template_versions.hpp"
 #include "common/interrupt.hpp"
 #include "common/output.hpp"
 #include "common/path_order.hpp"
+#include "common/quote.hpp"
+#include "common/terminal_text.hpp"
 #include "common/text.hpp"
 #include "common/utf8.hpp"
 #include "config/discovery.hpp"
 #include "git/actions.hpp"
-#include "git/hooks.hpp"
 #include "git/preflight.hpp"
-#include "git/quote.hpp"
 #include "tui/review.hpp"
 
 namespace qelm {
@@ -37,12 +39,20 @@ std::vector<std::filesystem::path> changed_files(const std::vector<Change>& chan
 }
 
 // Everything that can fail before writing fails here, before the review:
-// the hooks and git steps the bump would run once the files are written.
-Result<GitWorkflow> checked_workflow(const GitConfig& git, const std::string& current,
-                                     const std::string& next, bool force,
+// the hooks and git steps the bump would run once the files are written,
+// with the versions as the git texts show them.
+Result<GitWorkflow> checked_workflow(const GitConfig& git, const RootLocation& root,
+                                     const std::string& current, const std::string& next,
+                                     const BumpRequest& request,
                                      const std::vector<Change>& changes) {
     if (changes.empty()) return GitWorkflow{};  // ends with "No changes to apply."
-    return prepare_git_workflow(git, current, next, force, changed_files(changes));
+    auto shown = template_versions(git, current, next);
+    if (!shown) return fail(shown.error());
+    return prepare_git_workflow(
+        git, root.git_root(), shown->current, shown->next, request.force,
+        changed_files(changes),
+        request.allow_dirty ? DirtyTree::allowed : DirtyTree::refused_when_required,
+        request.dry_run ? StrayListing::shown : StrayListing::not_shown);
 }
 
 std::size_t count_selected(const std::vector<Change>& changes) {
@@ -80,12 +90,11 @@ Result<Proceed> choose_changes(std::vector<Change>& changes, bool yes) {
     return Proceed::apply;
 }
 
-Result<void> run_git_workflow(const Config& config, const std::string& current,
-                              const std::string& next, bool force,
-                              const std::vector<Change>& changes) {
-    if (auto valid = validate_git_actions(config.git); !valid) return valid;
-    if (auto hooks = run_pre_commit_hooks(config.git.run_pre_commit); !hooks) return hooks;
-    return run_git_actions(config.git, current, next, force, changed_files(changes));
+// The workflow as checked before writing, with the adds of the files the
+// review left selected.
+Result<void> run_git_workflow(GitWorkflow& workflow, const std::vector<Change>& changes) {
+    if (auto hooks = run_pre_commit_hooks(workflow.hooks); !hooks) return hooks;
+    return run_git_steps(steps_for_files(workflow.steps, changed_files(changes)));
 }
 
 // A version text that goes into the files must be text of one line: bytes
@@ -129,59 +138,63 @@ struct Plan {
 };
 
 // The new version, the changes and the checked git workflow; nothing written.
-Result<Plan> plan_bump(const Config& config, const std::string& current, std::string_view target,
-                       bool force) {
+Result<Plan> plan_bump(const Config& config, const std::string& current,
+                       const BumpRequest& request) {
+    std::string_view target = request.target;
     if (auto checked = check_version_text("target", target); !checked) return fail(checked.error());
     auto next = bump_version(current, target);
     if (!next) return fail(next.error());
     if (auto checked = check_version_text("new version", *next); !checked)
         return fail(checked.error());
-    auto root = find_project_root();
+    auto root = locate_project_root();
     if (!root) return fail("Could not find project root");
-    auto changes = collect_changes(config, *root, current, *next);
+    auto changes = collect_changes(config, root->dir, current, *next);
     if (!changes) return fail(changes.error());
     if (interrupted()) return fail("Interrupted");
-    auto workflow = checked_workflow(config.git, current, *next, force, *changes);
+    auto workflow = checked_workflow(config.git, *root, current, *next, request, *changes);
     if (!workflow) return fail(workflow.error());
-    return Plan{std::move(*next), std::move(*root), std::move(*changes), std::move(*workflow)};
+    return Plan{std::move(*next), std::move(root->dir), std::move(*changes),
+                std::move(*workflow)};
 }
 
 // The steps in order; `progress` follows them. After Ctrl+C each safe point
 // fails, and run_bump says how far it got.
-Result<void> bump_steps(const Config& config, std::string_view target, bool force, bool yes,
-                        std::optional<ReportFormat> dry_run, Progress& progress) {
+Result<void> bump_steps(const Config& config, const BumpRequest& request, Progress& progress) {
     if (!config.current_version) return fail("No current_version found in config");
     const std::string& current = *config.current_version;
-    auto plan = plan_bump(config, current, target, force);
+    auto plan = plan_bump(config, current, request);
     if (!plan) return fail(plan.error());
     const std::string& next = plan->next;
     std::vector<Change>& changes = plan->changes;
-    if (dry_run) {
-        DryRun run{current, next, plan->root, &changes, plan->workflow.hook_runner,
-                   plan->workflow.steps};
-        out(*dry_run == ReportFormat::json ? dry_run_json(run) : dry_run_text(run));
+    for (const std::string& warning : ordering_warnings(config, current, next))
+        err(terminal_text(warning) + "\n");
+    if (request.dry_run) {
+        GitWorkflow& workflow = plan->workflow;
+        if (auto chosen = choose_hook_runner(workflow.hooks); !chosen) return chosen;
+        DryRun run{current,         next, plan->root, &changes, workflow.hooks.runner,
+                   workflow.steps, workflow.also_committed};
+        out(*request.dry_run == ReportFormat::json ? dry_run_json(run) : dry_run_text(run));
         return {};
     }
 
-    auto proceed = choose_changes(changes, yes);
+    auto proceed = choose_changes(changes, request.yes);
     if (!proceed) return fail(proceed.error());
     if (interrupted()) return fail("Interrupted");
     if (*proceed == Proceed::stop) return {};
 
     out("Applying " + std::to_string(count_selected(changes)) + " change(s)...\n");
     progress = Progress::writing;
-    if (auto applied = apply_changes(changes); !applied) return applied;
+    if (auto applied = apply_changes(changes, plan->root); !applied) return applied;
     progress = Progress::files_written;
     if (interrupted()) return fail("Interrupted");
-    return run_git_workflow(config, current, next, force, changes);
+    return run_git_workflow(plan->workflow, changes);
 }
 
 }  // namespace
 
-Result<void> run_bump(const Config& config, std::string_view target, bool force, bool yes,
-                      std::optional<ReportFormat> dry_run) {
+Result<void> run_bump(const Config& config, const BumpRequest& request) {
     Progress progress = Progress::nothing_written;
-    auto result = bump_steps(config, target, force, yes, dry_run, progress);
+    auto result = bump_steps(config, request, progress);
     if (!result && interrupted()) return stopped(progress);
     return result;
 }

@@ -15,7 +15,15 @@ namespace qelm {
 // With `dry_run` it stops once it knows everything the bump would do (every
 // check before writing passed), prints that report in the format given, and
 // writes and runs nothing.
-Result<void> run_bump(const Config& config, std::string_view target, bool force, bool yes,
-                      std::optional<ReportFormat> dry_run = std::nullopt);
+// What the command line asks of a bump.
+struct BumpRequest {
+    std::string target = "patch";
+    bool force = false;                   // -f: the tag and the pushes
+    bool yes = false;                     // -y: no review
+    std::optional<ReportFormat> dry_run;  // -n / --dry-run, with its --format
+    bool allow_dirty = false;             // --allow-dirty: past git.require-clean
+};
+
+Result<void> run_bump(const Config& config, const BumpRequest& request);
 
 }  // namespace qelm

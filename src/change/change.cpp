@@ -62,6 +62,15 @@ std::vector<std::string_view> Change::context_after() const {
     return lines_after(lines_->text, line_at(lines_->text, line_begin_).next, lines_->context);
 }
 
+std::string_view Change::ending_of(std::string_view line) const {
+    if (!lines_) return {};
+    std::string_view text = lines_->text;
+    std::string_view after = text.substr(static_cast<std::size_t>(line.data() - text.data()) + line.size());
+    if (after.starts_with("\r\n")) return after.substr(0, 2);
+    if (after.starts_with('\n')) return after.substr(0, 1);
+    return {};
+}
+
 const FileStamp& Change::read() const {
     static const FileStamp none;
     return lines_ ? lines_->read : none;

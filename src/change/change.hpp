@@ -51,6 +51,9 @@ struct Change {
     // Up to the file's context lines before and after the line, in file order.
     std::vector<std::string_view> context_before() const;
     std::vector<std::string_view> context_after() const;
+    // What ends `line`, one of the lines above, in the file: "\r\n", "\n",
+    // or "" for a last line without a line feed.
+    std::string_view ending_of(std::string_view line) const;
     // What the file held when the change was read from it.
     const FileStamp& read() const;
     // The file's whole content as read, where the change keeps all of it.

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/terminal_text.hpp"
+#include "git/tree_status.hpp"
 
 namespace qelm {
 namespace {
@@ -96,6 +97,16 @@ std::string check_text(const CheckReport& report) {
         text += "\nCurrent version: " + report.current_version.value_or("(none)") + "\n\n";
         text += files_text(report);
     }
+    if (!report.commands.empty()) text += "\nCommands around the commit, in order:\n";
+    for (const std::string& command : report.commands) text += "  " + command + "\n";
+    if (!report.also_committed.empty())
+        text += "\nThe commit would also take: " + path_list(report.also_committed) + "\n";
+    if (!report.warnings.empty()) text += "\n";
+    for (const std::string& warning : report.warnings) text += warning + "\n";
+    if (!report.mistakes.empty()) {
+        text += "\nThe configuration looks mistaken (check exits 1):\n";
+        for (const std::string& mistake : report.mistakes) text += "  " + mistake + "\n";
+    }
     if (report.problems.empty()) {
         text += "\nA bump can run.\n";
     } else {
@@ -115,6 +126,10 @@ std::string check_json(const CheckReport& report) {
                                {"current_version", optional_json(report.current_version)},
                                {"files", files},
                                {"problems", report.problems},
+                               {"mistakes", report.mistakes},
+                               {"warnings", report.warnings},
+                               {"commands", report.commands},
+                               {"also_committed", report.also_committed},
                                {"can_bump", report.problems.empty()}};
     return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }

@@ -35,10 +35,21 @@ struct CheckReport {
     std::optional<std::string> current_version;
     std::vector<FileCheck> files;
     std::vector<std::string> problems;  // what would stop a bump, in the order met
+    // What does not stop a bump but is almost surely not what the user meant:
+    // a misspelt key of the source used, no file listed.
+    std::vector<std::string> mistakes;
+    // "Warning: ..." where the patch version sorts before the current one.
+    std::vector<std::string> warnings;
+    // The user's commands a patch bump would run, in order, as echoed.
+    std::vector<std::string> commands;
+    // What the commit would take besides the edits.
+    std::vector<std::string> also_committed;
 };
 
-// Exit status 0 when a bump could run, 1 otherwise.
-inline int check_status(const CheckReport& report) { return report.problems.empty() ? 0 : 1; }
+// Exit status 0 when a bump could run as configured, 1 otherwise.
+inline int check_status(const CheckReport& report) {
+    return report.problems.empty() && report.mistakes.empty() ? 0 : 1;
+}
 
 // For people: every outside text made safe to print.
 std::string check_text(const CheckReport& report);

@@ -2,14 +2,16 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <filesystem>
 #include <optional>
 #include <set>
 
 #include "bump/collect.hpp"
 #include "bump/increment.hpp"
+#include "bump/ordering.hpp"
+#include "bump/template_versions.hpp"
 #include "common/path_order.hpp"
+#include "common/terminal_text.hpp"
 #include "config/discovery.hpp"
 #include "config/dotted_key.hpp"
 #include "config/load.hpp"
@@ -55,8 +57,9 @@ FileCheck check_file(const Config& config, const FileConfig& entry, const fs::pa
 
 // Each listed file, with the lines a bump would change there; the files it
 // would change go to `changed`. The patch version, when there is one.
-std::optional<std::string> check_files(const Config& config, CheckReport& report,
-                                       std::set<fs::path, PathLess>& changed) {
+std::optional<std::string> check_files(const Config& config,
+                                       const std::optional<RootLocation>& root,
+                                       CheckReport& report, std::set<fs::path, PathLess>& changed) {
     if (!config.current_version) {
         report.problems.push_back("No current_version found in config");
         return std::nullopt;
@@ -65,17 +68,17 @@ std::optional<std::string> check_files(const Config& config, CheckReport& report
     // The lines are the same whatever the target; a patch bump stands for any.
     auto next = bump_version(current, "patch");
     if (!next) report.problems.push_back(next.error());
-    auto root = find_project_root();
     if (!root) {
         report.problems.push_back("Could not find project root");
         return std::nullopt;
     }
     for (const FileConfig& entry : config.file) {
         report.files.push_back(
-            check_file(config, entry, *root, current, next.value_or(current), changed));
+            check_file(config, entry, root->dir, current, next.value_or(current), changed));
         if (report.files.back().error) report.problems.push_back(*report.files.back().error);
     }
     if (!next) return std::nullopt;
+    report.warnings = ordering_warnings(config, current, *next);
     return *next;
 }
 
@@ -83,36 +86,47 @@ std::optional<std::string> check_files(const Config& config, CheckReport& report
 // before writing: with the files it would change, and the tag and branch of
 // the patch version. Without them (nothing to change, no new version) only
 // the action set is checked.
-void check_git(const Config& config, const std::optional<std::string>& next,
+void check_git(const Config& config, const std::optional<RootLocation>& root,
+               const std::optional<std::string>& next,
                const std::set<fs::path, PathLess>& changed, CheckReport& report) {
-    if (!next || changed.empty()) {
+    if (!root || !next || changed.empty()) {
         if (auto valid = validate_git_actions(config.git); !valid)
             report.problems.push_back(valid.error());
         return;
     }
-    auto workflow = prepare_git_workflow(config.git, *config.current_version, *next, false,
-                                         {changed.begin(), changed.end()});
-    if (!workflow) report.problems.push_back(without_colours(workflow.error()));
+    auto shown = template_versions(config.git, *config.current_version, *next);
+    if (!shown) {
+        report.problems.push_back(shown.error());
+        return;
+    }
+    auto workflow = prepare_git_workflow(config.git, root->git_root(), shown->current,
+                                         shown->next, false, {changed.begin(), changed.end()});
+    if (!workflow) {
+        report.problems.push_back(without_colours(workflow.error()));
+        return;
+    }
+    report.also_committed = std::move(workflow->also_committed);
+    for (const GitStep& step : workflow->steps)
+        if (step.kind == StepKind::command) report.commands.push_back(step_line(step));
+}
+
+// A misspelt key of the source in use, and a configuration that lists no
+// file: a bump runs, and changes nothing the user meant it to.
+void find_mistakes(const std::vector<SourceReport>& sources, const Config& config,
+                   CheckReport& report) {
+    for (const SourceReport& source : sources) {
+        if (source.reading.state != SourceState::used) continue;
+        for (const UnknownKey& key : source.reading.unknown)
+            if (!key.nearest.empty())
+                report.mistakes.push_back(source.name + ": `" + key.path +
+                                          "` is no key qelm reads: did you mean `" +
+                                          key.nearest + "`?");
+    }
+    if (config.file.empty())
+        report.mistakes.push_back("No file is listed, so a bump changes nothing");
 }
 
 }  // namespace
-
-std::string without_colours(std::string_view text) {
-    constexpr std::array<std::string_view, 4> colours{"\x1b[1;34m", "\x1b[35m", "\x1b[1;35m",
-                                                      "\x1b[0m"};
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        bool skipped = false;
-        for (std::string_view colour : colours)
-            if (text.substr(i).starts_with(colour)) {
-                i += colour.size();
-                skipped = true;
-                break;
-            }
-        if (!skipped) out += text[i++];
-    }
-    return out;
-}
 
 CheckReport gather_check() {
     CheckReport report;
@@ -125,9 +139,11 @@ CheckReport gather_check() {
     }
     report.found = true;
     report.current_version = config->current_version;
+    find_mistakes(report.sources, *config, report);
+    const std::optional<RootLocation> root = locate_project_root();
     std::set<fs::path, PathLess> changed;
-    auto next = check_files(*config, report, changed);
-    check_git(*config, next, changed, report);
+    auto next = check_files(*config, root, report, changed);
+    check_git(*config, root, next, changed, report);
     return report;
 }
 

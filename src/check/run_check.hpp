@@ -11,7 +11,4 @@ namespace qelm {
 // Everything `check` finds, from the current working directory.
 CheckReport gather_check();
 
-// A collection error without the path colours the bump's messages carry.
-std::string without_colours(std::string_view text);
-
 }  // namespace qelm

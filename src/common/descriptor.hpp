@@ -44,11 +44,13 @@ private:
     int fd_ = -1;
 };
 
-// Writes all of `text`, retrying after interruptions and short writes.
-// Returns 0 or the errno value of the write that failed.
-inline int write_all(int fd, std::string_view text) {
+// Puts all of `text` through `put` (one write call on what is left: the
+// bytes it took, or -1 with errno set), retrying after interruptions and
+// short writes. Returns 0 or the errno value of the write that failed.
+template <class Put>
+int put_all(std::string_view text, Put put) {
     while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
+        ssize_t n = put(text);
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -56,6 +58,22 @@ inline int write_all(int fd, std::string_view text) {
         text.remove_prefix(static_cast<std::size_t>(n));
     }
     return 0;
+}
+
+// Writes all of `text` at the file offset. Returns 0 or an errno value.
+inline int write_all(int fd, std::string_view text) {
+    return put_all(text,
+                   [fd](std::string_view rest) { return ::write(fd, rest.data(), rest.size()); });
+}
+
+// Writes all of `text` from `offset` on (pwrite: the file offset stays).
+// Returns 0 or an errno value.
+inline int write_all_at(int fd, std::string_view text, off_t offset) {
+    return put_all(text, [fd, &offset](std::string_view rest) {
+        ssize_t n = ::pwrite(fd, rest.data(), rest.size(), offset);
+        if (n > 0) offset += n;
+        return n;
+    });
 }
 
 }  // namespace qelm

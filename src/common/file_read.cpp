@@ -17,18 +17,27 @@
 namespace qelm {
 namespace {
 
-ssize_t read_some(int fd, char* data, std::size_t size) {
+// Where a read takes its bytes from: the file offset, which moves on, or
+// their own place from the file's start (pread; the offset stays).
+enum class ReadFrom { Offset, Start };
+
+// One read of up to `size` bytes into `data`, retried after interruptions;
+// from the start, `at` bytes in.
+ssize_t read_some(int fd, char* data, std::size_t size, ReadFrom from = ReadFrom::Offset,
+                  std::size_t at = 0) {
     ssize_t n;
-    do n = ::read(fd, data, size);
+    do n = from == ReadFrom::Start ? ::pread(fd, data, size, static_cast<off_t>(at))
+                                   : ::read(fd, data, size);
     while (n < 0 && errno == EINTR);
     return n;
 }
 
 // Reads into `data` until it is full or the file ends. Returns 0 or an errno
 // value; `used` says how much was read.
-int read_into(int fd, char* data, std::size_t size, std::size_t& used) {
+int read_into(int fd, char* data, std::size_t size, std::size_t& used,
+              ReadFrom from = ReadFrom::Offset) {
     while (used < size) {
-        ssize_t n = read_some(fd, data + used, size - used);
+        ssize_t n = read_some(fd, data + used, size - used, from, used);
         if (n < 0) return errno;
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
@@ -84,6 +93,14 @@ Result<std::string> read_text_file(const std::filesystem::path& path, struct sta
     auto text = read_regular_file(path, opened);
     if (text && !is_valid_utf8(*text)) return fail("stream did not contain valid UTF-8");
     return text;
+}
+
+int read_from_start(int fd, std::size_t size, std::string& text) {
+    text.resize(size);
+    std::size_t used = 0;
+    int code = read_into(fd, text.data(), size, used, ReadFrom::Start);
+    text.resize(used);
+    return code;
 }
 
 bool file_holds(const std::filesystem::path& path, dev_t device, ino_t inode,

@@ -1,5 +1,5 @@
-// Reading a whole file. Errors are the system's own description ("Permission
-// denied"); callers add the context.
+// Reading a whole file, or the whole of an open one. Errors are the system's
+// own description ("Permission denied"); callers add the context.
 #pragma once
 
 #include <sys/types.h>
@@ -27,6 +27,11 @@ Result<std::string> read_regular_file(const std::filesystem::path& path,
 // The same, checked to be UTF-8 ("stream did not contain valid UTF-8").
 Result<std::string> read_text_file(const std::filesystem::path& path,
                                    struct stat* opened = nullptr);
+
+// Up to `size` bytes of the open file `fd` from its start, into `text`: all
+// of them, or fewer where the file ends first. The file offset stays (pread).
+// Returns 0 or an errno value.
+int read_from_start(int fd, std::size_t size, std::string& text);
 
 // Whether the path leads to the regular file `device`/`inode` and it holds
 // exactly `text`, compared a block at a time: the file is never held whole.

@@ -23,6 +23,15 @@ struct GitConfig {
     std::string tag_template = "{new-version}";
     std::string commit_template = "Bump version from {current-version} to {new-version}";
     std::string branch_template = "release/{new-version}";
+    // The flavour the versions take in the three templates; absent, they go
+    // in as the configuration writes them.
+    std::optional<FileKind> template_kind{};
+    // Refuse a bump when the commit would take more than its own edits.
+    bool require_clean = false;
+    // The user's commands, each as its words: run after the files and the
+    // hooks, before the commit; and after the pushes.
+    std::vector<std::vector<std::string>> before_commit{};
+    std::vector<std::vector<std::string>> after_push{};
 
     bool operator==(const GitConfig&) const = default;
 };

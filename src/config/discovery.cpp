@@ -39,12 +39,24 @@ std::optional<fs::path> find_upward(std::string_view name) {
 
 std::optional<fs::path> find_git_root() { return directory_holding(".git"); }
 
-std::optional<fs::path> find_project_root() {
-    if (auto root = find_git_root()) return root;
+std::optional<RootLocation> locate_project_root() {
+    if (auto root = find_git_root()) return RootLocation{std::move(*root), RootKind::git};
     constexpr std::array<std::string_view, 4> markers{"qelm.toml", "pyproject.toml", "package.json",
                                                       "Cargo.toml"};
     for (std::string_view name : markers)
-        if (auto dir = directory_holding(name)) return dir;
+        if (auto dir = directory_holding(name))
+            return RootLocation{std::move(*dir), RootKind::config};
+    return std::nullopt;
+}
+
+std::optional<fs::path> find_project_root() {
+    auto root = locate_project_root();
+    if (!root) return std::nullopt;
+    return std::move(root->dir);
+}
+
+std::optional<fs::path> RootLocation::git_root() const {
+    if (kind == RootKind::git) return dir;
     return std::nullopt;
 }
 

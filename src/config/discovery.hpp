@@ -17,4 +17,19 @@ std::optional<std::filesystem::path> find_git_root();
 // nearest pyproject.toml, package.json or Cargo.toml, tried in that order.
 std::optional<std::filesystem::path> find_project_root();
 
+// Whether the project root is the git root, or the directory of a
+// configuration file with no git root above it.
+enum class RootKind { git, config };
+
+struct RootLocation {
+    std::filesystem::path dir;
+    RootKind kind = RootKind::git;
+
+    // The git root when the project root is one: nothing would be found above.
+    std::optional<std::filesystem::path> git_root() const;
+};
+
+// find_project_root with what it found.
+std::optional<RootLocation> locate_project_root();
+
 }  // namespace qelm

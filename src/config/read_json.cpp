@@ -18,6 +18,10 @@ struct JsonView {
     const std::string* text() const {
         return value->is_string() ? value->get_ptr<const std::string*>() : nullptr;
     }
+    std::optional<bool> boolean() const {
+        if (value->is_boolean()) return value->get<bool>();
+        return std::nullopt;
+    }
     // Only a number written as an integer: 3.0 and 3e0 are kept as floats.
     std::optional<std::uint64_t> unsigned_integer() const {
         if (value->is_number_unsigned()) return value->get<std::uint64_t>();

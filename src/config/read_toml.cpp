@@ -17,6 +17,10 @@ struct TomlView {
         const auto* s = node->as_string();
         return s ? &s->get() : nullptr;
     }
+    std::optional<bool> boolean() const {
+        if (const auto* b = node->as_boolean()) return b->get();
+        return std::nullopt;
+    }
     std::optional<std::uint64_t> unsigned_integer() const {
         const auto* n = node->as_integer();
         if (!n || n->get() < 0) return std::nullopt;

@@ -1,6 +1,7 @@
 // Reading the configuration records from a parsed document, the same steps for
 // TOML and JSON. A View wraps one value of the document and offers:
 //   is_null(), is_table(), is_array(), text() -> const std::string*,
+//   boolean() -> std::optional<bool>,
 //   unsigned_integer() -> std::optional<std::uint64_t> (only an integer >= 0),
 //   get(key) -> std::optional<View>, elements() -> std::vector<View>.
 //   keys() -> std::vector<std::string> (of a table, in document order).
@@ -47,6 +48,12 @@ Result<Enum> to_enum(const View& v, std::optional<Enum> (*parse)(std::string_vie
 }
 
 template <class View>
+Result<bool> to_bool(const View& v) {
+    if (auto b = v.boolean()) return *b;
+    return fail("expected true or false");
+}
+
+template <class View>
 Result<std::uint64_t> to_count(const View& v) {
     if (auto n = v.unsigned_integer()) return *n;
     return fail("expected an integer of 0 or more");
@@ -62,6 +69,15 @@ Result<std::vector<T>> to_list(const View& v, Convert convert) {
         list.push_back(std::move(*item));
     }
     return list;
+}
+
+// A command as its words: a non-empty array of strings, the program first.
+template <class View>
+Result<std::vector<std::string>> to_command(const View& v) {
+    auto words = to_list<std::string>(v, to_text<View>);
+    if (!words) return fail(words.error());
+    if (words->empty()) return fail("expected the program and its arguments");
+    return words;
 }
 
 // Converts the value under `key`, if there is one, into `target`. With
@@ -96,6 +112,11 @@ Result<FileKind> to_kind(const View& v) {
 }
 
 template <class View>
+Result<std::vector<std::vector<std::string>>> to_commands(const View& v) {
+    return to_list<std::vector<std::string>>(v, to_command<View>);
+}
+
+template <class View>
 Result<GitConfig> to_git(const View& v) {
     if (!v.is_table()) return fail("expected a table");
     GitConfig git;
@@ -112,7 +133,11 @@ Result<GitConfig> to_git(const View& v) {
         },
         [&] { return read_key(v, "tag-template", git.tag_template, to_text<View>); },
         [&] { return read_key(v, "commit-template", git.commit_template, to_text<View>); },
-        [&] { return read_key(v, "branch-template", git.branch_template, to_text<View>); });
+        [&] { return read_key(v, "branch-template", git.branch_template, to_text<View>); },
+        [&] { return read_key(v, "template-kind", git.template_kind, to_kind<View>, true); },
+        [&] { return read_key(v, "require-clean", git.require_clean, to_bool<View>); },
+        [&] { return read_key(v, "before-commit", git.before_commit, to_commands<View>); },
+        [&] { return read_key(v, "after-push", git.after_push, to_commands<View>); });
     if (!read) return fail(read.error());
     return git;
 }
@@ -202,8 +227,9 @@ std::optional<Config> from_manifest(const View& root,
 inline constexpr std::string_view config_keys[] = {"current-version", "context-lines",
                                                    "default-kind",    "on-invalid-version",
                                                    "git",             "file"};
-inline constexpr std::string_view git_keys[] = {"actions", "run-pre-commit", "tag-template",
-                                                "commit-template", "branch-template"};
+inline constexpr std::string_view git_keys[] = {
+    "actions",         "run-pre-commit", "tag-template",  "commit-template", "branch-template",
+    "template-kind",   "require-clean",  "before-commit", "after-push"};
 inline constexpr std::string_view file_keys[] = {"src", "kind", "search", "key"};
 
 template <class View>

@@ -1,23 +1,54 @@
 #include "git/actions.hpp"
 
 #include <algorithm>
+#include <optional>
 
-#include "common/text.hpp"
+#include "common/interrupt.hpp"
+#include "common/output.hpp"
+#include "common/terminal_text.hpp"
 #include "git/pull_request.hpp"
-#include "git/quote.hpp"
 #include "git/runner.hpp"
+#include "git/tree_status.hpp"
 
 namespace qelm {
 namespace {
 
-bool has(const GitConfig& git, ActionConfig action) {
-    return std::ranges::find(git.actions, action) != git.actions.end();
+// One of the user's commands, echoed like a git step; it shares the terminal.
+Result<void> run_command(const GitStep& step) {
+    if (interrupted()) return fail("Interrupted");  // no echo for what will not run
+    const std::string line = terminal_text(join_args(step.args));
+    out("Running: " + line + "\n");
+    std::vector<std::string> args(step.args.begin() + 1, step.args.end());
+    RunOutcome outcome =
+        spawn_and_wait(step.args.front(), args, StreamMode::inherited, step.environment);
+    if (!outcome.started)
+        return fail("Failed to run " + terminal_text(step.args.front()) + ": " +
+                    outcome.start_error);
+    if (!outcome.success)
+        return fail("Command failed: " + line + " (the files are written; nothing after it ran)");
+    return {};
 }
 
-Result<void> run_step(const GitStep& step) {
-    if (step.kind == StepKind::pull_request) return create_pull_request(step.args[3]);
-    if (step.kind == StepKind::git_add_file && !is_valid_utf8(step.args[1]))
-        return fail("Invalid path: " + debug_quote(step.args[1]));
+// `git add --` of every path whose state the commands changed.
+Result<void> add_command_changes(const std::vector<TreeEntry>& before) {
+    auto after = working_tree_status();
+    if (!after) return fail(after.error());
+    std::vector<std::string> args = {"add", "--"};
+    for (const TreeEntry& entry : *after)
+        if (std::ranges::find(before, entry) == before.end()) args.push_back(entry.path);
+    if (args.size() == 2) return {};
+    return run_git(args);
+}
+
+Result<void> run_step(const GitStep& step, const std::optional<std::vector<TreeEntry>>& before) {
+    switch (step.kind) {
+        case StepKind::pull_request: return create_pull_request(step.args[3]);
+        case StepKind::command: return run_command(step);
+        case StepKind::add_command_changes:
+            return before ? add_command_changes(*before) : Result<void>{};
+        case StepKind::git:
+        case StepKind::git_add_file: break;
+    }
     return run_git(step.args);
 }
 
@@ -31,31 +62,27 @@ Result<void> validate_git_actions(const GitConfig& git) {
     if (has(git, pr) && !has(git, branch)) return fail("git action 'pr' requires 'branch'");
     if (has(git, tag) && has(git, branch))
         return fail("git actions 'tag' and 'branch' cannot coexist");
+    if (!git.before_commit.empty() && !has(git, commit))
+        return fail("git key 'before-commit' requires the action 'commit'");
+    if (!git.after_push.empty() && !has(git, push))
+        return fail("git key 'after-push' requires the action 'push'");
     return {};
 }
 
-// A name that begins with "-" would reach git as an option, and one that
-// begins with "+" as a forced refspec in the push.
-Result<void> check_name(std::string_view what, const std::string& name) {
-    for (char first : {'-', '+'})
-        if (name.starts_with(first))
-            return fail("Invalid " + std::string(what) + " name '" + name +
-                        "': it must not begin with '" + first + "'");
-    return {};
-}
-
-// The steps run in a fixed order whatever the order of `actions`, each at most
-// once; the first failure ends the run and nothing done before is undone.
-Result<void> run_git_actions(const GitConfig& git, std::string_view current_version,
-                             std::string_view new_version, bool force,
-                             const std::vector<std::filesystem::path>& changed_files) {
-    const GitTexts texts = git_texts(git, current_version, new_version);
-    if (has(git, ActionConfig::branch))
-        if (auto checked = check_name("branch", texts.branch_name); !checked) return checked;
-    if (has(git, ActionConfig::tag))
-        if (auto checked = check_name("tag", texts.tag_name); !checked) return checked;
-    for (const GitStep& step : plan_git_steps(git, texts, force, changed_files))
-        if (auto ran = run_step(step); !ran) return ran;
+Result<void> run_git_steps(const std::vector<GitStep>& steps) {
+    // The tree before the first command, when what they change is added
+    // by name afterwards.
+    std::optional<std::vector<TreeEntry>> before;
+    bool adds_changes = std::ranges::any_of(
+        steps, [](const GitStep& s) { return s.kind == StepKind::add_command_changes; });
+    for (const GitStep& step : steps) {
+        if (step.kind == StepKind::command && adds_changes && !before) {
+            auto entries = working_tree_status();
+            if (!entries) return fail(entries.error());
+            before = std::move(*entries);
+        }
+        if (auto ran = run_step(step, before); !ran) return ran;
+    }
     return {};
 }
 

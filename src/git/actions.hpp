@@ -1,9 +1,6 @@
 // The configured git steps after a bump, and the pull request.
 #pragma once
 
-#include <filesystem>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "common/result.hpp"
@@ -13,11 +10,9 @@
 namespace qelm {
 
 Result<void> validate_git_actions(const GitConfig& git);
-// A tag or branch name that git would read as an option ("-") or a push
-// would read as forced ("+"): "Invalid tag name '-x': it must not begin with '-'".
-Result<void> check_name(std::string_view what, const std::string& name);
-Result<void> run_git_actions(const GitConfig& git, std::string_view current_version,
-                             std::string_view new_version, bool force,
-                             const std::vector<std::filesystem::path>& changed_files);
+
+// Runs the planned steps in order; the first failure ends the run and
+// nothing done before is undone.
+Result<void> run_git_steps(const std::vector<GitStep>& steps);
 
 }  // namespace qelm

@@ -1,27 +1,21 @@
 #include "git/preflight.hpp"
 
-#include <algorithm>
+#include <unistd.h>
 
+#include "common/quote.hpp"
 #include "common/text.hpp"
 #include "git/actions.hpp"
-#include "git/hooks.hpp"
-#include "git/quote.hpp"
 #include "git/ref_name.hpp"
 #include "git/runner.hpp"
+#include "git/tree_status.hpp"
 
 namespace qelm {
 namespace {
 
-bool has(const GitConfig& git, ActionConfig action) {
-    return std::ranges::find(git.actions, action) != git.actions.end();
-}
-
 // A tag or branch name git takes, as the step would give it.
 Result<void> check_ref(std::string_view what, const std::string& name) {
-    if (auto checked = check_name(what, name); !checked) return checked;
     if (auto problem = ref_name_problem(name))
-        return fail("Invalid " + std::string(what) + " name " + debug_quote(name) + ": " +
-                    *problem);
+        return fail("Invalid " + std::string(what) + " name '" + name + "': " + *problem);
     return {};
 }
 
@@ -79,21 +73,69 @@ Result<void> check_repository(const GitConfig& git, const GitTexts& texts, bool 
     return {};
 }
 
+// The longest argument the system passes to a program (Linux: 32 pages).
+std::size_t longest_argument() {
+    return 32 * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) - 1;
+}
+
+// Every argument of every step fits, so that no step fails to start after
+// the files are written.
+Result<void> check_argument_sizes(const std::vector<GitStep>& steps) {
+    const std::size_t longest = longest_argument();
+    for (const GitStep& step : steps)
+        for (const std::string& arg : step.args)
+            if (arg.size() > longest)
+                return fail("Too long for one argument: " + step_program(step) + " would get " +
+                            std::to_string(arg.size()) + " bytes, the system passes at most " +
+                            std::to_string(longest));
+    return {};
+}
+
+// What the commit would take besides the edits (paths from the repository's
+// top), or the refusal that git.require-clean asks for.
+Result<std::vector<std::string>> check_tree(const GitConfig& git,
+                                            const std::filesystem::path& git_root,
+                                            const std::vector<std::filesystem::path>& changed_files,
+                                            DirtyTree dirty) {
+    auto entries = working_tree_status();
+    if (!entries) return fail(entries.error());
+    std::unordered_set<std::string> edited;
+    for (const std::filesystem::path& file : changed_files)
+        edited.insert(file.lexically_relative(git_root).generic_string());
+    Staging staging = has(git, ActionConfig::add_all) ? Staging::everything : Staging::index_only;
+    std::vector<std::string> strays = stray_paths(*entries, staging, edited);
+    if (!strays.empty() && git.require_clean && dirty == DirtyTree::refused_when_required)
+        return fail("The commit would also take changes that are not the bump's: " +
+                    path_list(strays) + " (commit or stash them first, or bump with --allow-dirty)");
+    return strays;
+}
+
 }  // namespace
 
-Result<GitWorkflow> prepare_git_workflow(const GitConfig& git, std::string_view current_version,
+Result<GitWorkflow> prepare_git_workflow(const GitConfig& git,
+                                         const std::optional<std::filesystem::path>& git_root,
+                                         std::string_view current_version,
                                          std::string_view new_version, bool force,
-                                         const std::vector<std::filesystem::path>& changed_files) {
+                                         const std::vector<std::filesystem::path>& changed_files,
+                                         DirtyTree dirty, StrayListing listing) {
     if (auto valid = validate_git_actions(git); !valid) return fail(valid.error());
-    auto runner = hook_runner(git.run_pre_commit);
-    if (!runner) return fail(runner.error());
+    Hooks hooks = find_hooks(git.run_pre_commit, git_root);
+    if (hooks.policy == RunPreCommit::enabled)
+        if (auto chosen = choose_hook_runner(hooks); !chosen) return fail(chosen.error());
     const GitTexts texts = git_texts(git, current_version, new_version);
     if (auto checked = check_texts(git, texts, changed_files); !checked)
         return fail(checked.error());
-    GitWorkflow workflow{*runner, plan_git_steps(git, texts, force, changed_files)};
-    if (!workflow.steps.empty())
-        if (auto checked = check_repository(git, texts, force); !checked)
-            return fail(checked.error());
+    GitWorkflow workflow{std::move(hooks), plan_git_steps(git, texts, force, changed_files)};
+    if (workflow.steps.empty()) return workflow;
+    if (auto fits = check_argument_sizes(workflow.steps); !fits) return fail(fits.error());
+    if (auto checked = check_repository(git, texts, force); !checked) return fail(checked.error());
+    bool may_refuse = git.require_clean && dirty == DirtyTree::refused_when_required;
+    bool asked = may_refuse || listing == StrayListing::shown;
+    if (has(git, ActionConfig::commit) && git_root && asked) {
+        auto strays = check_tree(git, *git_root, changed_files, dirty);
+        if (!strays) return fail(strays.error());
+        workflow.also_committed = std::move(*strays);
+    }
     return workflow;
 }
 

@@ -2,7 +2,7 @@
 
 #include "common/interrupt.hpp"
 #include "common/output.hpp"
-#include "git/quote.hpp"
+#include "common/quote.hpp"
 #include "git/runner.hpp"
 
 namespace qelm {

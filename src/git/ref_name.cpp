@@ -1,6 +1,5 @@
 #include "git/ref_name.hpp"
 
-
 namespace qelm {
 namespace {
 
@@ -35,7 +34,10 @@ std::optional<std::string> bad_component(std::string_view name) {
 
 std::optional<std::string> ref_name_problem(std::string_view name) {
     if (name.empty()) return std::string("it is empty");
+    for (char first : {'-', '+'})
+        if (name.front() == first) return "it must not begin with '" + std::string(1, first) + "'";
     if (name == "@") return std::string("it is '@'");
+    if (name == "HEAD") return std::string("it is 'HEAD'");
     if (auto bad = bad_character(name)) return bad;
     if (name.find("..") != std::string_view::npos) return std::string("it holds '..'");
     if (name.find("@{") != std::string_view::npos) return std::string("it holds '@{'");

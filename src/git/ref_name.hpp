@@ -9,8 +9,9 @@
 namespace qelm {
 
 // Why git would refuse `name` as a tag or branch name ("it holds '..'"), or
-// nothing when it takes it. A name that begins with "-" or "+" is left to
-// check_name, which refuses it with its own message.
+// nothing when it takes it. A name that begins with "-" is refused too, as
+// git would read it as an option, and one that begins with "+", as a push
+// would read it as a forced update.
 std::optional<std::string> ref_name_problem(std::string_view name);
 
 }  // namespace qelm

@@ -113,10 +113,10 @@ RunOutcome not_started(int error) {
 }
 
 // Reads both pipes until each reports end of input, so that a child writing
-// much to either never blocks. Returns what came through `err_fd`; the other
-// stream is read and dropped.
-std::string drain(int out_fd, int err_fd) {
-    std::string err_text;
+// much to either never blocks: standard error into `outcome`, standard
+// output too when `keep_output`, else read and dropped.
+void drain(int out_fd, int err_fd, bool keep_output, RunOutcome& outcome) {
+    std::string& err_text = outcome.stderr_text;
     pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
     char buffer[65536];
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
@@ -133,9 +133,9 @@ std::string drain(int out_fd, int err_fd) {
                 continue;
             }
             if (i == 1) err_text.append(buffer, static_cast<std::size_t>(n));
+            if (i == 0 && keep_output) outcome.stdout_text.append(buffer, static_cast<std::size_t>(n));
         }
     }
-    return err_text;
 }
 
 // True when the child exited with status 0; a signal counts as failure.
@@ -156,10 +156,28 @@ std::vector<char*> argv_of(std::string& program, const std::vector<std::string>&
     return argv;
 }
 
+// The process's environment with `extra` ("NAME=value") in place of any
+// variable of the same name.
+std::vector<char*> environment_with(const std::vector<std::string>& extra) {
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        std::string_view entry = *e;
+        std::size_t equals = entry.find('=');
+        std::string_view name = entry.substr(0, equals == entry.npos ? entry.size() : equals + 1);
+        bool replaced = false;
+        for (const std::string& x : extra)
+            replaced = replaced || (equals != entry.npos && x.starts_with(name));
+        if (!replaced) env.push_back(*e);
+    }
+    for (const std::string& x : extra) env.push_back(const_cast<char*>(x.c_str()));
+    env.push_back(nullptr);
+    return env;
+}
+
 }  // namespace
 
 RunOutcome spawn_and_wait(std::string_view program, const std::vector<std::string>& args,
-                          StreamMode mode) {
+                          StreamMode mode, const std::vector<std::string>& extra_environment) {
     flush_out();
     // After Ctrl+C nothing more is started.
     if (interrupted()) return not_started(EINTR);
@@ -174,7 +192,8 @@ RunOutcome spawn_and_wait(std::string_view program, const std::vector<std::strin
     SpawnAttributes attributes;
     FileActions actions;
     if (int rc = attributes.reset_signals()) return not_started(rc);
-    if (mode == StreamMode::captured) {
+    const bool captured = mode != StreamMode::inherited;
+    if (captured) {
         if (int rc = open_pipe(out_pipe)) return not_started(rc);
         if (int rc = open_pipe(err_pipe)) return not_started(rc);
         if (int rc = actions.capture(out_pipe.write_end.get(), err_pipe.write_end.get()))
@@ -182,18 +201,21 @@ RunOutcome spawn_and_wait(std::string_view program, const std::vector<std::strin
     }
     if (int rc = actions.close_others()) return not_started(rc);
 
+    std::vector<char*> env;
+    if (!extra_environment.empty()) env = environment_with(extra_environment);
     ChildStatusKept keep_status;
     pid_t pid = 0;
     if (int rc = ::posix_spawnp(&pid, name.c_str(), actions.get(), attributes.get(), argv.data(),
-                                environ))
+                                extra_environment.empty() ? environ : env.data()))
         return not_started(rc);
 
     RunOutcome outcome;
     outcome.started = true;
-    if (mode == StreamMode::captured) {
+    if (captured) {
         out_pipe.write_end.reset();
         err_pipe.write_end.reset();
-        outcome.stderr_text = drain(out_pipe.read_end.get(), err_pipe.read_end.get());
+        drain(out_pipe.read_end.get(), err_pipe.read_end.get(),
+              mode == StreamMode::output_kept, outcome);
         out_pipe.read_end.reset();
         err_pipe.read_end.reset();
     }

@@ -15,6 +15,8 @@
 #include "config/load.hpp"
 #include "init/create_file.hpp"
 #include "init/propose.hpp"
+#include "init/proposal_toml.hpp"
+#include "init/version_pointer.hpp"
 
 namespace qelm {
 namespace {
@@ -49,6 +51,12 @@ std::vector<ProjectFile> read_project(const fs::path& root) {
     for (const char* name : version_holders) read_into(root, name, files);
     for (const std::string& dir : package_dirs(root))
         for (const char* name : python_version_files) read_into(root, dir + "/" + name, files);
+    // Then the modules and files pyproject.toml says the version is in.
+    if (!files.empty() && files.front().path == "pyproject.toml") {
+        std::string pyproject = files.front().text;
+        for (const VersionPointer& pointer : version_pointers(pyproject))
+            read_into(root, pointer.path, files);
+    }
     return files;
 }
 
@@ -91,17 +99,24 @@ int run_init(bool yes) {
         return 1;
     }
     std::error_code error;
-    fs::path root = find_git_root().value_or(fs::current_path(error));
-    auto proposal = propose_config(read_project(root));
+    auto git_root = find_git_root();
+    fs::path root = git_root.value_or(fs::current_path(error));
+    auto proposal = propose_config(read_project(root),
+                                   git_root ? GitPlace::repository : GitPlace::outside);
     if (!proposal) {
         err("Error: " + terminal_text(proposal.error()) + "\n");
         return 1;
     }
     fs::path target = root / "qelm.toml";
     std::string text = proposal_toml(*proposal);
+    if (auto read = read_back(text, proposal_config(*proposal)); !read) {
+        err("Error: " + terminal_text(read.error()) + "; nothing written\n");
+        return 1;
+    }
     out("Found version " + terminal_text(proposal->version) + " in " +
-        proposal->version_source + ".\nProposed " + terminal_text(target.string()) + ":\n\n" +
-        terminal_text(text) + "\n");
+        terminal_text(proposal->version_source) + ".\n");
+    if (!git_root) out("Not inside a git repository: no git steps are proposed.\n");
+    out("Proposed " + terminal_text(target.string()) + ":\n\n" + terminal_text(text) + "\n");
     if (!yes && !confirmed()) {
         out("Nothing written.\n");
         return 0;

@@ -10,7 +10,7 @@
 #include "common/output.hpp"
 #include "common/sigchain.hpp"
 #include "common/terminal_text.hpp"
-#include "lib/entry.hpp"
+#include "cli/entry.hpp"
 
 int main(int argc, char** argv) {
     // Like the Python interpreter: a closed pipe is an error on write, not a

@@ -15,7 +15,7 @@
 #include "common/interrupt.hpp"
 #include "common/output.hpp"
 #include "common/utf8.hpp"
-#include "lib/entry.hpp"
+#include "cli/entry.hpp"
 
 namespace {
 

@@ -20,13 +20,18 @@ bool skip(std::string_view& text, std::string_view prefix) {
     return true;
 }
 
-void skip_digits(std::string_view& text) { text.remove_prefix(digit_run(text)); }
+std::string take_digits(std::string_view& text) {
+    std::string digits(text.substr(0, digit_run(text)));
+    text.remove_prefix(digits.size());
+    return digits;
+}
 
 // The long tags are tried before the one-letter ones.
-void skip_pre_release(std::string_view& text) {
+void take_pre_release(std::string_view& text, PythonParts& parts) {
     for (std::string_view tag : {"alpha", "beta", "preview", "rc", "a", "b", "c"}) {
         if (skip(text, tag)) {
-            skip_digits(text);
+            parts.pre_tag = tag;
+            parts.pre_number = take_digits(text);
             return;
         }
     }
@@ -34,14 +39,15 @@ void skip_pre_release(std::string_view& text) {
 
 // "post" or "dev", with or without a leading ".", repeated words skipped as
 // one, then the number.
-void skip_release_stage(std::string_view& text, std::string_view word) {
+std::optional<std::string> take_release_stage(std::string_view& text, std::string_view word) {
     std::string_view rest = text;
     skip(rest, ".");
-    if (!rest.starts_with(word)) return;
+    if (!rest.starts_with(word)) return std::nullopt;
     while (skip(rest, word)) {
     }
-    skip_digits(rest);
+    std::string number = take_digits(rest);
     text = rest;
+    return number;
 }
 
 // Where the suffix starts: the earliest counting pre-release marker, or the
@@ -59,20 +65,23 @@ bool is_release(std::string_view text) { return every_piece(text, is_ascii_digit
 
 }  // namespace
 
-Result<void> validate_python(std::string_view version) {
+Result<PythonParts> read_python(std::string_view version) {
     if (version.empty()) return fail(std::string(empty_version_message));
     const std::string lowered = lower_unicode(version);
     std::string_view text = lowered;
+    PythonParts parts;
 
     if (auto bang = text.find('!'); bang != npos) {
         std::string_view epoch = text.substr(0, bang);
         if (!all_chars(epoch, is_ascii_digit)) return fail("Invalid epoch: " + std::string(epoch));
+        parts.epoch = epoch;
         text.remove_prefix(bang + 1);
     }
 
     if (auto plus = text.find('+'); plus != npos) {
         std::string_view local = text.substr(plus + 1);
         if (!is_local_label(local)) return fail("Invalid local version: " + std::string(local));
+        parts.local = local;
         text = text.substr(0, plus);
     }
     if (text.empty()) return fail(std::string(empty_version_message));
@@ -80,12 +89,19 @@ Result<void> validate_python(std::string_view version) {
     std::size_t start = suffix_start(text);
     std::string_view release = text.substr(0, start);
     if (!is_release(release)) return fail("Invalid release version: " + std::string(release));
+    parts.release = release;
 
     std::string_view suffix = text.substr(start);
-    skip_pre_release(suffix);
-    skip_release_stage(suffix, "post");
-    skip_release_stage(suffix, "dev");
+    take_pre_release(suffix, parts);
+    parts.post = take_release_stage(suffix, "post");
+    parts.dev = take_release_stage(suffix, "dev");
     if (!suffix.empty()) return fail("Invalid version suffix: " + std::string(suffix));
+    return parts;
+}
+
+Result<void> validate_python(std::string_view version) {
+    auto parts = read_python(version);
+    if (!parts) return fail(parts.error());
     return {};
 }
 

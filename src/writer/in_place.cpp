@@ -10,9 +10,11 @@
 #include <string>
 
 #include "common/descriptor.hpp"
+#include "common/file_read.hpp"
 #include "common/os_error.hpp"
 #include "common/system_calls.hpp"
 #include "writer/directory_names.hpp"
+#include "writer/new_file.hpp"
 #include "writer/new_name.hpp"
 #include "writer/temporary_names.hpp"
 
@@ -22,35 +24,6 @@ namespace {
 constexpr std::array spare_directories{"/var/tmp", "/tmp"};
 constexpr std::string_view spare_prefix = "qelm-backup-";
 constexpr std::string_view backup_suffix = ".qelm-backup";
-
-int pwrite_all(int fd, std::string_view text) {
-    off_t offset = 0;
-    while (!text.empty()) {
-        ssize_t n = ::pwrite(fd, text.data(), text.size(), offset);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-        offset += n;
-    }
-    return 0;
-}
-
-// The whole content through `fd`, or an errno value.
-int read_all(int fd, std::size_t size, std::string& text) {
-    text.resize(size);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::pread(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    text.resize(done);
-    return 0;
-}
 
 // Reserves room for `size` bytes of `fd` without changing its size: a full
 // disk or the process's file size limit shows here, before anything is
@@ -68,29 +41,10 @@ int reserve(int fd, std::size_t size) {
 // Writes `text` as the whole content of `fd`: over the old bytes, then cut
 // to size, then flushed.
 int overwrite(int fd, std::string_view text) {
-    if (int code = pwrite_all(fd, text)) return code;
+    if (int code = write_all_at(fd, text, 0)) return code;
     if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0) return errno;
     if (::fsync(fd) != 0) return errno;
     return 0;
-}
-
-int flush_directory(const std::filesystem::path& dir) {
-    FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0 || ::fsync(fd.get()) != 0) return errno;
-    return 0;
-}
-
-bool refused_by_directory(int code) { return code == EACCES || code == EPERM || code == EROFS; }
-
-// Names the whole, flushed content of `fd` `copy` without replacing
-// anything there: from the descriptor where the kernel allows it, else
-// through /proc.
-int link_unnamed(int fd, const std::filesystem::path& copy) {
-    if (::linkat(fd, "", AT_FDCWD, copy.c_str(), AT_EMPTY_PATH) == 0) return 0;
-    if (errno == EEXIST) return errno;
-    std::string proc = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, copy.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-    return errno;
 }
 
 // Where the directory has no unnamed files: written under a new name of
@@ -110,21 +64,19 @@ int write_named_copy(const std::filesystem::path& target, const std::filesystem:
     return code;
 }
 
-bool unnamed_unsupported(int code) {
-    return code == EOPNOTSUPP || code == EISDIR || code == EINVAL;
-}
-
 // Writes `text` to a new file named `copy`, named only once whole and
 // flushed, readable by this user only. Returns 0 or an errno value.
 int write_copy(const std::filesystem::path& target, const std::filesystem::path& copy,
                std::string_view text) {
     std::filesystem::path dir = copy.parent_path();
-    FileDescriptor fd(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    FileDescriptor fd = open_unnamed(dir, O_WRONLY, 0600);
     int code = 0;
     if (fd.get() < 0)
-        code = unnamed_unsupported(errno) ? write_named_copy(target, copy, text) : errno;
+        code = new_file_error(errno) == NewFileError::NoUnnamedFiles
+                   ? write_named_copy(target, copy, text)
+                   : errno;
     else if ((code = write_all(fd.get(), text)) == 0)
-        code = ::fsync(fd.get()) != 0 ? errno : link_unnamed(fd.get(), copy);
+        code = ::fsync(fd.get()) != 0 ? errno : link_unnamed(fd.get(), copy.c_str());
     if (code != 0) return code;
     if ((code = flush_directory(dir)) != 0) ::unlink(copy.c_str());
     return code;
@@ -141,7 +93,7 @@ Result<std::filesystem::path> keep_old_content(const std::filesystem::path& targ
     std::filesystem::path beside = backup_path(target);
     int code = is_append_only(beside.parent_path()) ? EPERM : write_copy(target, beside, old_text);
     if (code == 0) return beside;
-    if (!refused_by_directory(code)) return os_error(code);
+    if (new_file_error(code) != NewFileError::DirectoryRefuses) return os_error(code);
     // The directory takes no new file, or would keep it for ever: the copy
     // goes to the system's temporary directory.
     for (const char* dir : spare_directories) {
@@ -219,7 +171,7 @@ Result<void> rewrite_in_place(const std::filesystem::path& target, std::string_v
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return os_error(errno);
     std::string old_text;
-    if (int code = read_all(fd.get(), static_cast<std::size_t>(st.st_size), old_text))
+    if (int code = read_from_start(fd.get(), static_cast<std::size_t>(st.st_size), old_text))
         return os_error(code);
     if (text.size() > old_text.size())
         if (int code = reserve(fd.get(), text.size())) return os_error(code);

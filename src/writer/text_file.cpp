@@ -16,6 +16,7 @@
 #include "common/descriptor.hpp"
 #include "common/os_error.hpp"
 #include "writer/in_place.hpp"
+#include "writer/new_file.hpp"
 #include "writer/new_name.hpp"
 #include "writer/temporary_names.hpp"
 
@@ -78,21 +79,9 @@ std::string content_in_memory(const ContentWriter& content, FileStamp& written) 
     return std::move(sink.text());
 }
 
-bool refused_by_directory(int code) { return code == EACCES || code == EPERM || code == EROFS; }
-
 bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
-// Gives the unnamed file `fd` the name `name` in its directory: straight
-// from the descriptor where the kernel allows it, else through /proc.
-int link_unnamed(int fd, const std::string& name) {
-    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
-    if (errno == EEXIST) return errno;
-    std::string proc = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-    return errno;
 }
 
 // Where the file system has no unnamed files: the content written under
@@ -116,7 +105,7 @@ int write_named(const std::string& name, std::string_view text,
 // then, on disk. Returns 0 or an errno value.
 int name_content(PendingFile& file, const std::string& name, const struct stat& st,
                  std::string_view text, int fd, FileStamp& written) {
-    if (fd >= 0) return link_unnamed(fd, name);
+    if (file.stage() == PendingStage::Unnamed) return link_unnamed(fd, name.c_str());
     return write_named(name, text, file.target(), st, written);
 }
 
@@ -124,15 +113,23 @@ int name_content(PendingFile& file, const std::string& name, const struct stat& 
 Result<std::string> content_of(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return os_error(errno);
-    std::string text(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::pread(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return os_error(n < 0 ? errno : EIO);
-        done += static_cast<std::size_t>(n);
-    }
+    auto size = static_cast<std::size_t>(st.st_size);
+    std::string text;
+    if (int code = read_from_start(fd, size, text)) return os_error(code);
+    if (text.size() != size) return os_error(EIO);
     return text;
+}
+
+// Where no unnamed file can be made (errno `code`): the target rewritten in
+// place where its directory takes no new file, the content kept in memory
+// where the file system has no unnamed files; Dropped for any other error.
+PendingStage stage_without_unnamed_file(int code) {
+    switch (new_file_error(code)) {
+        case NewFileError::DirectoryRefuses: return PendingStage::InPlace;
+        case NewFileError::NoUnnamedFiles: return PendingStage::InMemory;
+        case NewFileError::Other: break;
+    }
+    return PendingStage::Dropped;
 }
 
 constexpr unsigned write_out_and_wait =
@@ -149,34 +146,10 @@ bool has_one_journal(int fd) {
 
 }  // namespace
 
-PendingFile::PendingFile(PendingFile&& other) noexcept
-    : target_(std::move(other.target_)),
-      checked_(other.checked_),
-      fd_(std::exchange(other.fd_, -1)),
-      text_(std::move(other.text_)),
-      in_memory_(std::exchange(other.in_memory_, false)),
-      written_(other.written_) {}
-
-PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
-    if (this != &other) {
-        drop();
-        target_ = std::move(other.target_);
-        checked_ = other.checked_;
-        fd_ = std::exchange(other.fd_, -1);
-        text_ = std::move(other.text_);
-        in_memory_ = std::exchange(other.in_memory_, false);
-        written_ = other.written_;
-    }
-    return *this;
-}
-
-PendingFile::~PendingFile() { drop(); }
-
-void PendingFile::drop() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    in_memory_ = false;
-    text_ = std::string();
+void PendingFile::leave(PendingStage next) {
+    unnamed_.reset();
+    std::string().swap(text_);
+    stage_ = next;
 }
 
 Result<PendingFile> prepare_replacement(const std::filesystem::path& path, std::string_view text) {
@@ -213,34 +186,36 @@ Result<PendingFile> prepare_resolved_replacement(std::filesystem::path resolved,
     // directory would keep the new file's name for ever.
     std::filesystem::path dir = pending.target_.parent_path();
     bool in_place = st.st_nlink > 1 || around.append_only_directory;
+    pending.stage_ = in_place ? PendingStage::InPlace : PendingStage::Unnamed;
     if (!in_place) {
         // Made with the file's own permission bits (as the umask leaves
         // them): no name reaches it, and most often no change is needed.
-        pending.fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, st.st_mode & 0777);
-        in_place = pending.fd_ < 0 && refused_by_directory(errno);
+        pending.unnamed_ = open_unnamed(dir, O_RDWR, st.st_mode & 0777);
+        if (pending.unnamed_.get() < 0) pending.stage_ = stage_without_unnamed_file(errno);
     }
-    if (in_place) {
-        std::string text = content_in_memory(content, pending.written_);
-        if (auto written = rewrite_in_place(pending.target_, text); !written)
-            return fail(written.error());
-        return pending;
-    }
-    if (pending.fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        return os_error(errno);
-    if (pending.fd_ < 0) {
-        pending.text_ = content_in_memory(content, pending.written_);
-        pending.in_memory_ = true;
-        return pending;
+    switch (pending.stage_) {
+        case PendingStage::InPlace: {
+            std::string text = content_in_memory(content, pending.written_);
+            if (auto written = rewrite_in_place(pending.target_, text); !written)
+                return fail(written.error());
+            return pending;
+        }
+        case PendingStage::InMemory:
+            pending.text_ = content_in_memory(content, pending.written_);
+            return pending;
+        case PendingStage::Unnamed: break;
+        default: return os_error(errno);  // no unnamed file, for another reason
     }
     // Written as it is produced, a block at a time.
-    ContentSink sink(pending.fd_);
+    int fd = pending.unnamed_.get();
+    ContentSink sink(fd);
     content(sink);
     if (int code = sink.finish()) return os_error(code);
     pending.written_.size = sink.size();
     pending.written_.hash = sink.hash();
     struct stat made {};
-    if (::fstat(pending.fd_, &made) != 0) return os_error(errno);
-    if (int code = finish_new_file(pending.fd_, pending.target_, st, made)) return os_error(code);
+    if (::fstat(fd, &made) != 0) return os_error(errno);
+    if (int code = finish_new_file(fd, pending.target_, st, made)) return os_error(code);
     pending.written_.device = made.st_dev;
     pending.written_.inode = made.st_ino;
     return pending;
@@ -251,37 +226,41 @@ Result<void> flush_pending(std::span<PendingFile> files) {
     std::map<dev_t, int> last;        // by device: the file written out last
     // Every write-back started in one go: the disk takes them as one stream.
     for (PendingFile& file : files)
-        if (file.fd_ >= 0) (void)::sync_file_range(file.fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+        if (file.stage_ == PendingStage::Unnamed)
+            (void)::sync_file_range(file.unnamed_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     for (PendingFile& file : files) {
-        if (file.fd_ < 0) continue;
+        if (file.stage_ != PendingStage::Unnamed) continue;
+        int fd = file.unnamed_.get();
         dev_t device = file.written_.device;
-        if (!journaled.contains(device)) journaled[device] = has_one_journal(file.fd_);
+        if (!journaled.contains(device)) journaled[device] = has_one_journal(fd);
         if (!journaled[device]) {
-            if (::fdatasync(file.fd_) != 0) return os_error(errno);
+            if (::fdatasync(fd) != 0) return os_error(errno);
             continue;
         }
-        if (::sync_file_range(file.fd_, 0, 0, write_out_and_wait) != 0) return os_error(errno);
-        last[device] = file.fd_;
+        if (::sync_file_range(fd, 0, 0, write_out_and_wait) != 0) return os_error(errno);
+        last[device] = fd;
     }
     for (const auto& [device, fd] : last)
         if (::fsync(fd) != 0) return os_error(errno);
     return {};
 }
 
-Result<Published> publish(PendingFile& file) {
-    if (file.fd_ < 0 && !file.in_memory_) return Published::Done;  // rewritten in place already
+Result<PublishOutcome> publish(PendingFile& file) {
+    if (file.stage_ != PendingStage::Unnamed && file.stage_ != PendingStage::InMemory)
+        return PublishOutcome::Placed;  // rewritten in place already
     // The last moment before the rename: the file is still the one checked.
     struct stat now {};
     if (::stat(file.target_.c_str(), &now) != 0 || !same_file(now, file.checked_)) {
-        file.drop();
-        return Published::Changed;
+        file.leave(PendingStage::Dropped);
+        return PublishOutcome::TargetChanged;
     }
     std::string name;
     int code = EEXIST;
     for (int attempt = 0; attempt < 100 && code == EEXIST; ++attempt) {
         name = new_name_for(file.target_);
         add_temporary_name(name);
-        code = name_content(file, name, file.checked_, file.text_, file.fd_, file.written_);
+        code = name_content(file, name, file.checked_, file.text_, file.unnamed_.get(),
+                            file.written_);
         if (code == 0 && ::rename(name.c_str(), file.target_.c_str()) != 0) {
             code = errno;
             ::unlink(name.c_str());
@@ -289,30 +268,30 @@ Result<Published> publish(PendingFile& file) {
         remove_temporary_name(name);
     }
     if (code == 0) {
-        file.drop();
-        return Published::Done;
+        file.leave(PendingStage::Renamed);
+        return PublishOutcome::Placed;
     }
     // A bind-mounted file (EBUSY) or a sticky directory of another user
     // (EPERM) refuses the rename where a plain write works.
     if (code != EBUSY && code != EPERM) {
-        file.drop();
+        file.leave(PendingStage::Dropped);
         return os_error(code);
     }
-    auto text = file.in_memory_ ? Result<std::string>(std::move(file.text_)) : content_of(file.fd_);
-    file.drop();
+    auto text = file.stage_ == PendingStage::InMemory ? Result<std::string>(std::move(file.text_))
+                                                      : content_of(file.unnamed_.get());
+    file.leave(PendingStage::Dropped);  // until the rewrite is done
     if (!text) return fail(text.error());
     if (auto written = rewrite_in_place(file.target_, *text); !written)
         return fail(written.error());
+    file.stage_ = PendingStage::InPlace;
     file.written_.device = file.checked_.st_dev;
     file.written_.inode = file.checked_.st_ino;
-    return Published::Done;
+    return PublishOutcome::Placed;
 }
 
 Result<void> flush_directories(std::span<const std::filesystem::path> directories) {
-    for (const std::filesystem::path& dir : directories) {
-        FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (fd.get() < 0 || ::fsync(fd.get()) != 0) return os_error(errno);
-    }
+    for (const std::filesystem::path& dir : directories)
+        if (int code = flush_directory(dir)) return os_error(code);
     return {};
 }
 

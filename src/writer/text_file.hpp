@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/descriptor.hpp"
 #include "common/file_read.hpp"
 #include "common/file_stamp.hpp"
 #include "common/result.hpp"
@@ -30,8 +31,8 @@
 namespace qelm {
 
 // What publish did: put the content in place (or found it there already), or
-// found the target changed and wrote nothing.
-enum class Published { Done, Changed };
+// found the target changed since its content was checked and wrote nothing.
+enum class PublishOutcome { Placed, TargetChanged };
 
 // What a run of the writer finds out once rather than for every file: whether
 // the target's directory is append-only (is_append_only), and the copies of
@@ -42,17 +43,23 @@ struct Surroundings {
     const CopyListing* copies = nullptr;
 };
 
-// The new content of one file, written but not yet in its place.
+// The stages a new content goes through, in order: made (in an unnamed
+// file, or in memory where the file system has none), then put in place (by
+// its rename, or rewritten in place) or dropped unpublished.
+enum class PendingStage {
+    Unnamed,    // written into an unnamed file beside the target
+    InMemory,   // kept in memory, to be written under a new name by publish
+    Renamed,    // renamed over the target
+    InPlace,    // the target rewritten in place (in_place.hpp)
+    Dropped,    // never put in place: the target changed, or a failure
+};
+
+// The new content of one file, written but not yet in its place. Moving it
+// moves its unnamed file; one never published is dropped with it.
 class PendingFile {
 public:
-    PendingFile() = default;
-    PendingFile(PendingFile&& other) noexcept;
-    PendingFile& operator=(PendingFile&& other) noexcept;
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-    ~PendingFile();  // drops a content that was never published
-
     const std::filesystem::path& target() const { return target_; }
+    PendingStage stage() const { return stage_; }
     // The file and content the target holds once this is in place (the
     // file's identity is known once it is).
     const FileStamp& written() const { return written_; }
@@ -62,14 +69,15 @@ private:
                                                             const ContentWriter&,
                                                             const Surroundings&);
     friend Result<void> flush_pending(std::span<PendingFile>);
-    friend Result<Published> publish(PendingFile&);
-    void drop();
+    friend Result<PublishOutcome> publish(PendingFile&);
+    // Ends the pending stages: closes the unnamed file, frees the text.
+    void leave(PendingStage next);
 
     std::filesystem::path target_;  // the real file, links resolved
     struct stat checked_ {};        // the target when its content was checked
-    int fd_ = -1;                   // the unnamed new content; -1 once in place
-    std::string text_;              // the new content, where no unnamed file exists
-    bool in_memory_ = false;        // text_ is the content still to write
+    PendingStage stage_ = PendingStage::Dropped;
+    FileDescriptor unnamed_;  // the content while Unnamed
+    std::string text_;        // the content while InMemory
     FileStamp written_;
 };
 
@@ -107,9 +115,9 @@ Result<void> flush_pending(std::span<PendingFile> files);
 
 // Renames the content over its target, unless the target is no longer the
 // file (same device, inode, size and modification time) it was when its
-// content was checked (Changed: nothing written). Falls back to the in-place
+// content was checked (TargetChanged: nothing written). Falls back to the in-place
 // rewrite where the rename is refused (EBUSY, EPERM).
-Result<Published> publish(PendingFile& file);
+Result<PublishOutcome> publish(PendingFile& file);
 
 // Flushes each directory once: the renames in it reach the disk.
 Result<void> flush_directories(std::span<const std::filesystem::path> directories);

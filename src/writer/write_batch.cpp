@@ -81,7 +81,7 @@ Result<void> WriteBatch::put_in_place() {
         auto done = publish(files_[i]);
         if (!done)
             result = fail("Failed to write " + held.shown + ": " + done.error());
-        else if (*done == Published::Changed)
+        else if (*done == PublishOutcome::TargetChanged)
             result = fail(held.shown + " changed since it was read; nothing written to it");
         if (!result) break;
         written_.note(held.read, files_[i].written());

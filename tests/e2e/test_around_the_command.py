@@ -1,7 +1,9 @@
 """Around the commands: -C, shell completion, NO_COLOR, a bump without a terminal."""
 
 import os
+import re
 import subprocess
+import tempfile
 
 import pytest
 
@@ -56,17 +58,20 @@ def test_dash_c_errors(qelm, nested, words, status, stderr):
     assert outcome(qelm(*words, cwd=nested.path)) == (status, b"", stderr)
 
 
-def test_dash_c_in_process_goes_back(nested):
+@pytest.mark.parametrize("words", [["-C", "sub"], ["-C", "other", "-C", "../sub"]],
+                         ids=["one", "relative_in_turn"])
+def test_dash_c_in_process_goes_back(nested, words):
     """A later call of cli() in the same process starts where the first did."""
-    code = ("import os\nfrom qelm._qelm import cli\n"
+    (nested / "other").mkdir()
+    code = ("import os, sys\nfrom qelm._qelm import cli\n"
             "start = os.getcwd()\n"
-            "cli(['qelm', '-C', 'sub', 'current'])\n"
+            "cli(['qelm', *sys.argv[1:], 'current'])\n"
             "print(os.getcwd() == start, flush=True)\n")
-    result = run_python(code, nested.path)
+    result = run_python(code, nested.path, *words)
     assert (result.returncode, result.stdout, result.stderr) == (0, b"1.0.0\nTrue\n", b"")
 
 
-def complete(script, line, cwd):
+def complete_bash(script, line, cwd):
     """The words bash offers for `line` (the cursor at its end) with `script` loaded."""
     words = line.split(" ")
     program = (script + "\nCOMP_WORDS=(" + " ".join(f"'{w}'" for w in words) + ")\n"
@@ -76,6 +81,43 @@ def complete(script, line, cwd):
     return sorted(result.stdout.split())
 
 
+# zsh's completion system works in its line editor only: an interactive zsh
+# on a pseudo-terminal (zsh's zpty), with compinit and the script loaded,
+# gets the line and a Tab. compadd is wrapped to print the matches its
+# builtin makes of the words offered; the line is then dropped and a marker
+# printed, so the run ends whether or not anything was offered. Keys are
+# sent only once the line editor reads (it turns bracketed paste on): keys
+# that come before it sets the terminal up are discarded.
+ZSH_DRIVER = r"""
+zmodload zsh/zpty
+zpty z 'exec zsh -f -i'
+zpty -r -m z out $'*\e\\[\\?2004h*'
+zpty -w z "PS1=''; autoload -Uz compinit; compinit -u -D; source ${(q)1};"\
+' compadd() { local -a hits; builtin compadd -O hits "$@"; print -rn -- "<<${(j: :)hits}>>" };'\
+' print RE""ADY'
+zpty -r -m z out $'*READY*\e\\[\\?2004h*'
+zpty -w -n z "$2"$'\t\C-u'
+zpty -w z 'print DO""NE'
+zpty -r -m z out '*DONE*'
+print -r -- "$out"
+"""
+
+
+def complete_zsh(script, line, cwd):
+    """The words zsh offers for `line` (the cursor at its end) with `script` loaded."""
+    with tempfile.NamedTemporaryFile("w", suffix=".zsh") as loaded:
+        loaded.write(script)
+        loaded.flush()
+        result = subprocess.run(["zsh", "-f", "-c", ZSH_DRIVER, "zsh", loaded.name, line],
+                                capture_output=True, text=True, cwd=cwd, env=clean_env(),
+                                check=True, timeout=20)
+    # _files asks compadd more than once for the same directories.
+    return sorted(set(" ".join(re.findall(r"<<(.*?)>>", result.stdout)).split()))
+
+
+COMPLETE = {"bash": complete_bash, "zsh": complete_zsh}
+
+
 @pytest.mark.parametrize(
     "line, offered",
     [
@@ -83,6 +125,10 @@ def complete(script, line, cwd):
                    "config", "current", "help", "init"]),
         ("qelm c", ["check", "completions", "config", "current"]),
         ("qelm check --", ["--format", "--help"]),
+        ("qelm bump ", ["--allow-dirty", "--dry-run", "--force", "--format", "--help", "--yes",
+                        "-f", "-h", "-n",
+                        "-y", "alpha", "beta", "dev", "major", "minor", "patch", "post", "rc",
+                        "release"]),
         ("qelm bump --d", ["--dry-run"]),
         ("qelm bump -n --format ", ["json", "text"]),
         ("qelm -C sub bump m", ["major", "minor"]),
@@ -91,10 +137,11 @@ def complete(script, line, cwd):
         ("qelm help b", ["bump"]),
     ],
 )
-def test_bash_completion(qelm, nested, line, offered):
-    script = qelm("completions", "bash", cwd=nested.path)
+@pytest.mark.parametrize("shell", ["bash", "zsh"])
+def test_completion(qelm, nested, shell, line, offered):
+    script = qelm("completions", shell, cwd=nested.path)
     assert (script.returncode, script.stderr) == (0, b"")
-    assert complete(script.stdout.decode(), line, nested.path) == offered
+    assert COMPLETE[shell](script.stdout.decode(), line, nested.path) == offered
 
 
 @pytest.mark.parametrize("shell, start", [

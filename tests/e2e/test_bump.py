@@ -7,7 +7,7 @@ import subprocess
 
 import pytest
 
-from conftest import VENV_BIN, clean_env
+from conftest import VENV_BIN, Project, clean_env
 
 BUMPED = "Bump version from 1.0.0 to 1.0.1"
 
@@ -306,6 +306,29 @@ def test_git_actions_run_in_order(qelm, repo, git, commands, tag, remote_refs):
         assert head(repo, tag) == head(repo)
     for ref in remote_refs:
         assert head(repo, ref, git_dir=bare) == head(repo)
+
+
+# A project in a directory whose name is not UTF-8: git takes no such path
+# from qelm, so a commit of the changed files alone is refused before any
+# file is written; with add-all no path is named and the bump goes through.
+@pytest.mark.parametrize("git, refused", [('actions = ["commit"]', True),
+                                          ('actions = ["add-all", "commit"]', False)],
+                         ids=["commit_only", "add_all"])
+def test_changed_path_that_is_not_utf8(qelm, tmp_path, git, refused):
+    project = Project(tmp_path / os.fsdecode(b"caf\xe9"))
+    project.write("VERSION", "1.0.0\n")
+    project.write("qelm.toml", config("VERSION", git=git))
+    project.git("init", "-q", "-b", "main")
+    project.git("add", "--all")
+    project.git("commit", "-q", "-m", "initial")
+    result = qelm("bump", "--yes", cwd=project.path)
+    if refused:
+        path = os.fsencode(os.path.realpath(tmp_path)) + b"/caf\\xE9/VERSION"
+        assert outcome(result) == (1, b"", b'Error: Invalid path: "' + path + b'"\n')
+        assert project.read("VERSION") == "1.0.0\n"
+    else:
+        assert result.returncode == 0, result.stderr
+        assert project.git("show", "HEAD:VERSION") == "1.0.1\n"
 
 
 @pytest.mark.parametrize("force", [False, True], ids=["plain", "force"])

@@ -56,9 +56,25 @@ def test_a_project_that_can_bump(qelm, project):
 
 # Each configuration that does nothing or cannot work, and the line that says why.
 @pytest.mark.parametrize("files, status, says", [
-    ({"qelm.toml": 'current-version = "1.0.0"\n[[files]]\nsrc = "VERSION"\n'}, 0,
+    ({"qelm.toml": 'current-version = "1.0.0"\n[[files]]\nsrc = "VERSION"\n'}, 1,
      ["  qelm.toml: qelm.toml: used\n", "    `files`: did you mean `file`?\n",
-      "Files: none listed, so a bump changes nothing\n", "A bump can run.\n"]),
+      "Files: none listed, so a bump changes nothing\n",
+      "\nThe configuration looks mistaken (check exits 1):\n"
+      "  qelm.toml: `files` is no key qelm reads: did you mean `file`?\n"
+      "  No file is listed, so a bump changes nothing\n\nA bump can run.\n"]),
+    ({"qelm.toml": 'current-version = "0.9.0"\ngit = { actions = [] }\n'
+                   '[[file]]\nsrc = "VERSION"\nserach = "x"\n'}, 1,
+     ["\nThe configuration looks mistaken (check exits 1):\n"
+      "  qelm.toml: `file[0].serach` is no key qelm reads: did you mean `search`?\n\n"
+      "A bump can run.\n"]),
+    ({"qelm.toml": 'current-version = "0.9.0"\nbumpversion = 1\ngit = { actions = [] }\n'
+                   '[[file]]\nsrc = "VERSION"\n'}, 0,
+     ["    `bumpversion`: unknown key, passed over\n",
+      "    1: 0.9.0\n\nA bump can run.\n"]),
+    ({"qelm.toml": 'current-version = "0.9.0"\ngit = { actions = [] }\n[[file]]\nsrc = "VERSION"\n',
+      "pyproject.toml": '[tool.qelm]\ncurent-version = "0.9.0"\nfile = []\n'}, 0,
+     ["  pyproject.toml: pyproject.toml: not used: a source before it is used\n"
+      "    `curent-version`: did you mean `current-version`?\n", "A bump can run.\n"]),
     ({"qelm.toml": 'current-version = "1.0.0"\n[[file]]\nsrc = "VERSION"\nkind = "Semver"\n'}, 1,
      ["  qelm.toml: qelm.toml: passed over: `file[0].kind`: unknown spelling 'Semver'\n",
       "A bump would stop:\n  No config found\n"]),
@@ -66,18 +82,25 @@ def test_a_project_that_can_bump(qelm, project):
      ["  qelm.toml: qelm.toml: passed over: invalid TOML at line 2, column 10: "]),
     ({"package.json": '{"version": "1.0.0",\n "qelm": {}\n,}'}, 1,
      ["  package.json: package.json: passed over: invalid JSON at line 3, column 2: "]),
+    ({"package.json": '{"version": "1.0.0",\n "qelm": {"context-lines": 1e999}}'}, 1,
+     ["  package.json: package.json: passed over: invalid JSON at line 2, column 32: "
+      "number overflow parsing '1e999'\n"]),
     ({"pyproject.toml": '[project]\nversion = "1.0.0"\n'}, 1,
      ["  pyproject.toml: pyproject.toml: passed over: no [tool.qelm]\n"]),
     ({"qelm.toml": '[[file]]\nsrc = "VERSION"\n'}, 1,
      ["Current version: (none)\n", "A bump would stop:\n  No current_version found in config\n"]),
+    ({"qelm.toml": 'current-version = "v1"\n[[file]]\nsrc = "v.txt"\n', "v.txt": "v1\n"}, 1,
+     ["Current version: v1\n", "A bump would stop:\n  Invalid major version: v1\n"]),
     ({"qelm.toml": 'current-version = "1.0.0"\n[[file]]\nsrc = "VERSION"\n[[file]]\nsrc = "gone"\n'},
      1, ["  VERSION (kind any)\n    error: Version '1.0.0' not found in VERSION\n",
          "  gone (kind any)\n    error: File not found: gone\n",
          "A bump would stop:\n  Version '1.0.0' not found in VERSION\n  File not found: gone\n"]),
     ({"qelm.toml": 'current-version = "1.0.0"\n[git]\nactions = ["pr"]\n'}, 1,
      ["A bump would stop:\n  "]),
-], ids=["misspelt_table", "wrong_type", "invalid_toml", "invalid_json", "no_table",
-        "no_version", "files_that_stop_a_bump", "git_actions"])
+], ids=["misspelt_table", "misspelt_file_key", "unknown_key_far_from_any",
+        "misspelt_in_a_shadowed_source", "wrong_type", "invalid_toml", "invalid_json",
+        "number_too_large", "no_table", "no_version", "version_that_cannot_be_incremented",
+        "files_that_stop_a_bump", "git_actions"])
 def test_what_check_explains(qelm, project, files, status, says):
     for name, text in files.items():
         project.write(name, text)

@@ -103,13 +103,51 @@ def test_the_diff_is_what_the_bump_writes(qelm, repo, tmp_path):
         assert (copy / name).read_bytes() == (repo / name).read_bytes()
 
 
+LINE_ENDINGS_DIFF = b"""New version: 1.0.1 (from 1.0.0)
+--- a/crlf.txt
++++ b/crlf.txt
+@@ -1,3 +1,3 @@
+ a\r
+-v 1.0.0\r
++v 1.0.1\r
+ b\r
+--- a/last.txt
++++ b/last.txt
+@@ -1,2 +1,2 @@
+ x
+-v 1.0.0
+\\ No newline at end of file
++v 1.0.1
+\\ No newline at end of file
+"""
+
+
+def test_the_diff_keeps_each_line_ending(qelm, project):
+    """Lines end in the diff as in the file, so that git applies it to the
+    files as they are: CRLF lines, and a last line without a line feed."""
+    project.write("qelm.toml", config("crlf.txt", "last.txt"))
+    project.write("crlf.txt", b"a\r\nv 1.0.0\r\nb\r\n")
+    project.write("last.txt", b"x\nv 1.0.0")
+    result = qelm("bump", "-n", cwd=project.path)
+    assert outcome(result) == (0, LINE_ENDINGS_DIFF, b"")
+    report = json.loads(qelm("bump", "-n", "--format", "json", cwd=project.path).stdout)
+    assert "".join(f["diff"] for f in report["files"]).encode() == LINE_ENDINGS_DIFF.partition(
+        b"\n")[2]
+    for words in (["--check"], []):
+        subprocess.run(["git", "apply", *words, "-"], input=result.stdout, cwd=project.path,
+                       env=clean_env(), check=True)
+    assert (project / "crlf.txt").read_bytes() == b"a\r\nv 1.0.1\r\nb\r\n"
+    assert (project / "last.txt").read_bytes() == b"x\nv 1.0.1"
+
+
 def test_no_files_no_changes(qelm, project):
     project.write("qelm.toml", config(git=""))
     result = qelm("bump", "-n", cwd=project.path)
     assert outcome(result) == (0, b"New version: 1.0.1 (from 1.0.0)\nNo changes to apply.\n", b"")
     result = qelm("bump", "-n", "--format", "json", cwd=project.path)
     assert json.loads(result.stdout) == {"current_version": "1.0.0", "new_version": "1.0.1",
-                                         "files": [], "hooks": [], "git": []}
+                                         "files": [], "hooks": [], "git": [],
+                                         "also_committed": []}
 
 
 @pytest.mark.parametrize(

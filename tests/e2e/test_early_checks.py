@@ -1,5 +1,7 @@
 """What would make a bump fail after writing is found before anything is written."""
 
+import os
+
 import pytest
 
 from test_bump import config, head, outcome
@@ -32,7 +34,16 @@ def commit_all(repo):
         ('actions = ["branch", "add-all", "commit"]\nbranch-template = "+{new-version}"', None, [],
          "Invalid branch name '+1.0.1': it must not begin with '+'"),
         ('tag-template = "v{new-version}.lock"', None, [],
-         'Invalid tag name "v1.0.1.lock": a part of it ends with \'.lock\''),
+         "Invalid tag name 'v1.0.1.lock': a part of it ends with '.lock'"),
+        ('actions = ["branch", "add-all", "commit"]\nbranch-template = "release {new-version}"',
+         None, [], "Invalid branch name 'release 1.0.1': it holds a space"),
+        ('tag-template = "@"', None, [], "Invalid tag name '@': it is '@'"),
+        ('tag-template = "HEAD"', None, [], "Invalid tag name 'HEAD': it is 'HEAD'"),
+        ('actions = ["branch", "add-all", "commit"]\nbranch-template = "HEAD"', None, [],
+         "Invalid branch name 'HEAD': it is 'HEAD'"),
+        (f'commit-template = "{"x" * 140000}"', None, [],
+         "Too long for one argument: git would get 140000 bytes, "
+         f"the system passes at most {32 * os.sysconf('SC_PAGESIZE') - 1}"),
         ('commit-template = "Bump\\u0000{new-version}"', None, [],
          'Invalid commit message "Bump\\u{0}1.0.1": it holds a NUL'),
         ('commit-template = ""', None, [], 'Invalid commit message "": it is empty'),
@@ -41,6 +52,7 @@ def commit_all(repo):
         ('actions = ["add-all", "commit", "pr"]', None, [], "git action 'pr' requires 'push'"),
     ],
     ids=["existing_tag", "existing_branch_even_forced", "dash_tag", "plus_branch", "lock_tag",
+         "space_in_branch", "at_tag", "head_tag", "head_branch", "commit_message_too_long",
          "nul_in_commit_message", "empty_commit_message", "pre_commit_missing", "invalid_actions"],
 )
 def test_nothing_written_nothing_run(qelm, repo, git, setup, words, error):
@@ -51,6 +63,8 @@ def test_nothing_written_nothing_run(qelm, repo, git, setup, words, error):
     initial = head(repo)
     result = qelm("bump", "--yes", *words, cwd=repo.path)
     assert outcome(result) == (1, b"", f"Error: {error}\n".encode())
+    dry = qelm("bump", "--dry-run", *words, cwd=repo.path)
+    assert outcome(dry) == (1, b"", f"Error: {error}\n".encode())
     assert repo.git("status", "--porcelain") == ""
     assert head(repo) == initial
 

@@ -58,6 +58,34 @@ def test_file_name_with_escapes_is_shown_harmless(qelm, project):
     assert project.read(name) == "1.0.1\n"
 
 
+def test_own_colours_from_the_configuration_are_masked(qelm, project):
+    """The very sequences qelm colours paths with, in a configured version,
+    are masked like any other escape; the path beside them keeps its colours."""
+    write_config(project, "VERSION", current="1.2.3\\u001b[1;34mx\\u001b[0m")
+    project.write("VERSION", "1.2.3\n")
+    assert outcome(qelm("bump", "patch", cwd=project.path)) == (
+        1, b"", f"Error: Invalid patch version: 3{R}[1;34mx{R}[0m\n".encode())
+    write_config(project, "VERSION", current="1.2.3\\u001b[1;35mx\\u001b[0m")
+    assert outcome(qelm("bump", "2.0.0", cwd=project.path)) == (
+        1, b"", f"Error: Version '1.2.3{R}[1;35mx{R}[0m' not found in "
+                f"\x1b[1;35mVERSION\x1b[0m\n".encode())
+
+
+# A "/" after a file's name makes it a directory's name, which the file is
+# not; the message shows the name, and the "/" after it, as the name.
+@pytest.mark.parametrize("src, shown", [
+    ("f.txt/", "\x1b[1;35mf.txt/\x1b[0m"),
+    ("sub/f.txt/", "\x1b[1;34msub/\x1b[35mf.txt/\x1b[0m"),
+])
+def test_trailing_slash_after_a_file_name(qelm, project, src, shown):
+    write_config(project, src)
+    project.write("f.txt", "1.0.0\n")
+    project.write("sub/f.txt", "1.0.0\n")
+    assert outcome(qelm("bump", "--yes", cwd=project.path)) == (
+        1, b"", f"Error: File not found: {shown}\n".encode())
+    assert project.read("f.txt") == project.read("sub/f.txt") == "1.0.0\n"
+
+
 def test_current_and_config_never_print_controls(qelm, project):
     write_config(project, current="1.0.0\\u001b[2J\\u009b6n\\u202e")
     assert outcome(qelm("current", cwd=project.path)) == (

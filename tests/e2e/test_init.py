@@ -34,10 +34,27 @@ name = "serde"
 version = "1.20.0"
 """
 
-PROPOSED = """\
+HEAD = """\
 # qelm's configuration: `qelm check` explains it.
 current-version = "1.20.0"
+default-kind = "semver"
+on-invalid-version = "cast"
+"""
 
+IN_REPOSITORY = """
+[git]
+actions = ["add-all", "commit", "tag"]
+require-clean = true
+template-kind = "semver"
+"""
+
+OUTSIDE = """
+[git]
+# Not inside a git repository: no git steps follow a bump.
+actions = []
+"""
+
+FILES = """
 [[file]]
 src = "qelm.toml"
 key = "current-version"
@@ -66,8 +83,9 @@ def test_init_writes_only_on_confirmation(qelm, project, answer, written):
                             capture_output=True, env=__import__("conftest").clean_env())
     assert result.returncode == 0 and result.stderr == b""
     out = result.stdout.decode()
-    assert out.startswith("Found version 1.20.0 in Cargo.toml.\nProposed ")
-    assert PROPOSED in out
+    assert out.startswith("Found version 1.20.0 in Cargo.toml.\n"
+                          "Not inside a git repository: no git steps are proposed.\nProposed ")
+    assert HEAD + OUTSIDE + FILES in out
     assert "Write qelm.toml? [y/N] " in out
     assert out.endswith("Wrote " + str(project / "qelm.toml") + ".\n" if written
                         else "Nothing written.\n")
@@ -81,7 +99,9 @@ def test_init_yes_then_bump_twice_with_commit_and_tag(qelm, project):
     project.git("commit", "-qm", "start")
     result = qelm("init", "--yes", cwd=project.path)
     assert result.returncode == 0
-    assert project.read("qelm.toml") == PROPOSED
+    assert project.read("qelm.toml") == HEAD + IN_REPOSITORY + FILES
+    project.git("add", "qelm.toml")
+    project.git("commit", "-qm", "qelm.toml")
     assert qelm("check", cwd=project.path).returncode == 0
     for new in ("1.21.0", "1.22.0"):
         result = qelm("bump", "minor", "--yes", cwd=project.path)
@@ -98,6 +118,10 @@ def test_init_yes_then_bump_twice_with_commit_and_tag(qelm, project):
     {"qelm.toml": "not toml ["},
     {"qelm.toml": 'current-version = "1.0.0"\n'},
     {"package.json": '{"version": "1.0.0", "qelm": {}}'},
+    # A record that cannot be used is still the user's: qelm.toml beside it
+    # would silently take its place.
+    {"package.json": '{"version": "1.0.0", "qelm": {"file": [{"src": "VERSION", "kind": 1}]}}'},
+    {"pyproject.toml": '[project]\nversion = "1.0.0"\n[tool.qelm]\ncurrent-version = 1\n'},
 ])
 def test_init_never_replaces_a_configuration(qelm, project, existing):
     rust_project(project)
@@ -112,7 +136,9 @@ def test_init_never_replaces_a_configuration(qelm, project, existing):
 
 def test_init_without_a_version(qelm, project):
     project.write("pyproject.toml", '[project]\nname = "x"\ndynamic = ["version"]\n')
+    project.write("src/x/__init__.py", "from importlib.metadata import version\n"
+                  '__version__ = version("x")\n')
     assert outcome(qelm("init", "--yes", cwd=project.path)) == (
-        1, b"", b"Error: No version found: none of pyproject.toml, Cargo.toml and package.json "
-        b"states one\n")
+        1, b"", b"Error: No version found: none of pyproject.toml, Cargo.toml, package.json, "
+        b"a Python module's __version__, VERSION and version.txt states one\n")
     assert not (project / "qelm.toml").exists()

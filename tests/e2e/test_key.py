@@ -73,6 +73,24 @@ def test_package_lock_keys_bump_the_roots_and_no_dependency(qelm, project):
         assert json.loads(project.read("package.json"))["version"] == new
 
 
+# The key's value is found wherever the document puts it, and only the
+# version inside that value changes.
+@pytest.mark.parametrize("src, text, line, after", [
+    ("package.json", '\n  {"name": "x",\n   "version": "1.0.0"}\n', 3,
+     '\n  {"name": "x",\n   "version": "1.0.1"}\n'),
+    ("package.json", '{"version": "v1.0.0"}\n', 1, '{"version": "v1.0.1"}\n'),
+    ("Cargo.toml", '[package]\nversion = "release-1.0.0-final"\n', 2,
+     '[package]\nversion = "release-1.0.1-final"\n'),
+], ids=["json_after_white_space", "json_text_around_the_version", "toml_text_around_the_version"])
+def test_key_value_found_and_only_its_version_replaced(qelm, project, src, text, line, after):
+    key = "package.version" if src == "Cargo.toml" else "version"
+    project.write("qelm.toml", f'current-version = "1.0.0"\n[git]\nactions = []\n'
+                               f'[[file]]\nsrc = "{src}"\nkey = "{key}"\n')
+    project.write(src, text)
+    assert outcome(qelm("bump", "--yes", cwd=project.path)) == (0, applied((src, line)), b"")
+    assert project.read(src) == after
+
+
 # Each failure is reported before any file is written: the first entry, which
 # would succeed, stays as it was.
 @pytest.mark.parametrize("entry, error", [

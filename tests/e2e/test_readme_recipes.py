@@ -1,4 +1,5 @@
-"""Every recipe in README.md, run on a project shaped like a real one and bumped twice.
+"""Every recipe in README.md is what `qelm init` proposes for a project of its ecosystem,
+shaped like a real one; the recipe then bumps that project twice.
 
 The fixtures hold what trips a naive recipe: a [package] with keys between `name` and
 `version`, a dependency pinned to the project's own version, a lock file holding another
@@ -19,7 +20,7 @@ def recipes():
 
 
 def test_readme_has_a_recipe_for_each_ecosystem():
-    assert sorted(recipes()) == ["Cargo.toml", "package.json", "pyproject.toml", "qelm.toml"]
+    assert sorted(recipes()) == ["any", "node", "python", "rust"]
 
 
 PYPROJECT = """\
@@ -92,82 +93,86 @@ def package_lock(version, root):
     }, indent=2) + "\n"
 
 
-def package_json(version, recipe):
+def package_json(version):
     manifest = {"name": "mypkg", "description": "A package", "main": "index.js",
                 "version": version, "dependencies": {"otherpkg": "^0.3.1"}}
-    manifest.update(json.loads(recipe))
     return json.dumps(manifest, indent=2) + "\n"
 
 
-def python_project(project, recipe):
-    project.write("pyproject.toml", PYPROJECT + recipe)
+def python_project(project):
+    project.write("pyproject.toml", PYPROJECT)
     project.write("uv.lock", UV_LOCK)
     project.write("src/mypkg/__init__.py", '"""mypkg."""\n\n__version__ = "0.3.1"\n')
 
     def expected(v):
-        return {"pyproject.toml": (PYPROJECT + recipe).replace('version = "0.3.1"\ndep',
-                                                             f'version = "{v}"\ndep'),
+        return {"pyproject.toml": PYPROJECT.replace('version = "0.3.1"\ndep',
+                                                    f'version = "{v}"\ndep'),
                 "uv.lock": UV_LOCK.replace('"mypkg"\nversion = "0.3.1"', f'"mypkg"\nversion = "{v}"'),
                 "src/mypkg/__init__.py": f'"""mypkg."""\n\n__version__ = "{v}"\n'}
     return expected
 
 
-def rust_project(project, recipe):
-    project.write("Cargo.toml", CARGO_TOML + recipe)
+def rust_project(project):
+    project.write("Cargo.toml", CARGO_TOML)
     project.write("Cargo.lock", CARGO_LOCK)
 
     def expected(v):
-        return {"Cargo.toml": (CARGO_TOML + recipe).replace('version = "0.3.1"\nedition',
-                                                           f'version = "{v}"\nedition'),
+        return {"Cargo.toml": CARGO_TOML.replace('version = "0.3.1"\nedition',
+                                                  f'version = "{v}"\nedition'),
                 "Cargo.lock": CARGO_LOCK.replace('"mycrate"\nversion = "0.3.1"',
                                                  f'"mycrate"\nversion = "{v}"')}
     return expected
 
 
-def node_project(project, recipe):
-    project.write("package.json", package_json("0.3.1", recipe))
-    # The lock's root entry is stale until the first bump sets it.
+def node_project(project):
+    project.write("package.json", package_json("0.3.1"))
     project.write("package-lock.json", package_lock("0.3.1", "0.3.1"))
 
     def expected(v):
-        return {"package.json": package_json(v, recipe), "package-lock.json": package_lock(v, v)}
+        return {"package.json": package_json(v), "package-lock.json": package_lock(v, v)}
     return expected
 
 
-def any_project(project, recipe):
-    project.write("qelm.toml", recipe)
+def any_project(project):
     project.write("VERSION", "0.3.1\n")
 
     def expected(v):
-        return {"qelm.toml": recipe.replace('"0.3.1"', f'"{v}"'), "VERSION": f"{v}\n"}
+        return {"VERSION": f"{v}\n"}
     return expected
 
 
-SHAPES = {"pyproject.toml": python_project, "Cargo.toml": rust_project,
-          "package.json": node_project, "qelm.toml": any_project}
+SHAPES = {"python": python_project, "rust": rust_project, "node": node_project,
+          "any": any_project}
 
 
-@pytest.mark.parametrize("source", sorted(SHAPES))
-def test_recipe_bumps_twice(qelm, project, source):
-    expected = SHAPES[source](project, recipes()[source])
+@pytest.mark.parametrize("ecosystem", sorted(SHAPES))
+def test_recipe_is_what_init_proposes_and_bumps_twice(qelm, project, ecosystem):
+    expected = SHAPES[ecosystem](project)
     project.git("init", "-q")
     project.git("add", ".")
     project.git("commit", "-qm", "start")
+    result = qelm("init", "--yes", cwd=project.path)
+    assert result.returncode == 0, result.stderr
+    recipe = recipes()[ecosystem]
+    assert project.read("qelm.toml") == recipe
+    project.git("add", "qelm.toml")
+    project.git("commit", "-qm", "qelm.toml")
     for new in ("0.4.0", "0.5.0"):
         result = qelm("bump", "minor", "--yes", cwd=project.path)
         assert result.returncode == 0, result.stderr
         assert project.git("tag", "--points-at", "HEAD") == new + "\n"
         for name, text in expected(new).items():
             assert project.read(name) == text, name
+        assert project.read("qelm.toml") == recipe.replace('"0.3.1"', f'"{new}"')
     assert qelm("check", cwd=project.path).returncode == 0
 
 
 def test_stale_lock_root_is_reported_before_anything_is_written(qelm, project):
-    recipe = recipes()["package.json"]
-    project.write("package.json", package_json("0.3.1", recipe))
+    project.write("qelm.toml", recipes()["node"])
+    project.write("package.json", package_json("0.3.1"))
     project.write("package-lock.json", package_lock("0.3.1", "0.2.0"))
     result = qelm("bump", "minor", "--yes", cwd=project.path)
     assert result.returncode == 1
     assert b"Version '0.3.1' not found in" in result.stderr
     assert b'at key packages."".version' in result.stderr
-    assert project.read("package.json") == package_json("0.3.1", recipe)
+    assert project.read("package.json") == package_json("0.3.1")

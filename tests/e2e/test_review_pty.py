@@ -125,13 +125,18 @@ class PtyRun:
         return self.output.rpartition(LEAVE_ALTERNATE)[2].replace(b"\r\n", b"\n")
 
 
-@pytest.fixture
-def review(qelm, project):
-    """Starts `qelm bump` in a git repository with CHANGES; waits for the screen."""
-    project.write("qelm.toml", config("a.txt", "b.txt", git=""))
+def with_changes(project, git=""):
+    """a.txt and b.txt holding CHANGES, in a new git repository."""
+    project.write("qelm.toml", config("a.txt", "b.txt", git=git))
     project.write("a.txt", A_TXT)
     project.write("b.txt", B_TXT)
     project.git("init", "-q", "-b", "main")
+
+
+@pytest.fixture
+def review(qelm, project):
+    """Starts `qelm bump` in a git repository with CHANGES; waits for the screen."""
+    with_changes(project)
     runs = []
 
     def start(columns=100, rows=30):
@@ -200,6 +205,39 @@ def test_keys_decide_what_is_written(review, project, keys, flags):
             "add --all", f"commit -m {BUMPED}", "tag -a 1.0.1 -m Release 1.0.1")
     # Nothing but the outcome follows the screen: no git step after a cancel.
     assert run.tail() == SHOW_CURSOR + expected
+
+
+# The steps are planned before the review; with the files staged one by one,
+# a file whose every change the review left out is neither written nor named
+# to git: only the files written are added and committed.
+@pytest.mark.parametrize(
+    "keys, flags, staged",
+    [
+        (DOWN + DOWN + " \r", "110", ["a.txt"]),
+        (" j \r", "001", ["b.txt"]),
+        (" \r", "011", ["a.txt", "b.txt"]),
+    ],
+    ids=["b_left_out", "a_left_out", "part_of_a_left_out"],
+)
+def test_file_left_out_in_the_review_is_not_staged(qelm, project, keys, flags, staged):
+    with_changes(project, git='actions = ["commit"]')
+    project.git("add", "--all")
+    project.git("commit", "-q", "-m", "initial")
+    run = PtyRun(qelm.argv + ["bump"], project.path)
+    try:
+        run.screen(lambda rows: any(PREVIEW_TITLE.decode() in row for row in rows))
+        run.send(keys)
+        assert run.finish() == 0
+    finally:
+        run.close()
+    assert written(project) == flags
+    root = os.path.realpath(project.path)
+    chosen = [c for c, flag in zip(CHANGES, flags) if flag == "1"]
+    expected = applied(*chosen) + git_lines(
+        *[f"add {root}/{name}" for name in staged], f"commit -m {BUMPED}")
+    assert run.tail() == SHOW_CURSOR + expected
+    assert project.git("show", "--name-only", "--format=", "HEAD").split() == staged
+    assert project.git("status", "--porcelain") == ""
 
 
 def boxed(line, columns):

@@ -22,7 +22,7 @@ from test_bump import BUMPED, applied, config, git_lines, head, outcome, repo, s
 
 F_GETPIPE_SZ = 1032  # fcntl's, from Linux
 DEADLINE = 20  # seconds to wait for a run to reach a point; never a fixed sleep
-SHIM_SOURCE = pathlib.Path(__file__).with_name("slow_fsync.c")
+SHIMS = pathlib.Path(__file__).with_name("shims")
 
 NOTHING_WRITTEN = b"Interrupted before writing anything\n"
 PART_WRITTEN = (b"Interrupted while writing: only the files shown as updated were written; "
@@ -39,8 +39,8 @@ def build_preload(tmp_path_factory, source):
 
 @pytest.fixture(scope="session")
 def slow_fsync(tmp_path_factory):
-    """The LD_PRELOAD shim of slow_fsync.c, built once."""
-    return build_preload(tmp_path_factory, SHIM_SOURCE)
+    """The LD_PRELOAD shim of shims/slow_fsync.c, built once."""
+    return build_preload(tmp_path_factory, SHIMS / "slow_fsync.c")
 
 
 class HeldDisk:
@@ -133,7 +133,7 @@ def test_second_bump_while_one_runs_is_refused(qelm, repo, tmp_path_factory, slo
 @pytest.fixture(scope="session")
 def held_lock(tmp_path_factory):
     """The LD_PRELOAD shim of shims/held_lock.c, built once."""
-    return build_preload(tmp_path_factory, SHIM_SOURCE.parent / "shims" / "held_lock.c")
+    return build_preload(tmp_path_factory, SHIMS / "held_lock.c")
 
 
 def test_bump_that_waited_for_another_bumps_from_the_version_it_left(qelm, repo, tmp_path_factory,
@@ -272,10 +272,10 @@ RUNNING_WHEN_INTERRUPTED = [
     # (captured), then no tag.
     ("git", "commit", "", git_lines("add --all", f"commit -m {BUMPED}"),
      "rev-parse\nrev-parse\nadd\ncommit\n"),
-    # The check before writing, the hooks (on the terminal), then no second
-    # run and no git command.
+    # The check before writing (its probe answers for the whole bump), the
+    # hooks (on the terminal), then no second run and no git command.
     ("pre-commit", "run", 'run-pre-commit = "enabled"', b"Running pre-commit hooks...\n",
-     "--version\n--version\nrun\n"),
+     "--version\nrun\n"),
 ]
 
 

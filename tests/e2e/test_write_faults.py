@@ -26,7 +26,8 @@ from conftest import clean_env, preload_env
 from fault_tally import Renewed, Seen, Tally
 from test_bump import applied, config, outcome, shown
 from test_review_pty import PREVIEW_TITLE, SHOW_CURSOR, PtyRun, review  # noqa: F401
-from test_signals import HeldDisk, finish, slow_fsync, start as start_job  # noqa: F401
+from test_signals import (HeldDisk, SHIMS, build_preload, finish, slow_fsync,  # noqa: F401
+                          start as start_job)
 
 RUNS = int(os.environ.get("QELM_FAULT_RUNS", "10"))
 # A time (seconds since the epoch) after which no kill loop starts another
@@ -153,11 +154,7 @@ def test_kill_over_many_files(qelm, project, many_files, sig):
 
 def build_shim(tmp_path_factory, name):
     """Builds shims/{name}.c into a preload library; returns its path."""
-    library = tmp_path_factory.mktemp("shim") / f"{name}.so"
-    source = pathlib.Path(__file__).parent / "shims" / f"{name}.c"
-    subprocess.run(["cc", "-shared", "-fPIC", "-o", str(library), str(source), "-ldl"],
-                   check=True)
-    return str(library)
+    return str(build_preload(tmp_path_factory, SHIMS / f"{name}.c"))
 
 
 @pytest.fixture(scope="session")
@@ -561,21 +558,64 @@ def test_file_behind_a_link_edited_during_the_review(qelm, project):
     assert project.read("real/b.txt") == "w 1.0.0\nv 1.0.0\n"
 
 
+def save_as_a_new_file(project, whole_second):
+    project.write("f.txt.new", "v 1.0.0\nsaved\n")
+    os.replace(project / "f.txt.new", project / "f.txt")
+    return "v 1.0.0\nsaved\n"
+
+
+def save_in_place_within_the_second(project, whole_second):
+    # The same size, and a time that differs from the one checked only in
+    # its fraction of a second, as a save soon after the check gets.
+    with open(project / "f.txt", "r+b") as f:
+        f.write(b"v 9.9.9\n")
+    os.utime(project / "f.txt", ns=(whole_second + 500_000_000, whole_second + 500_000_000))
+    return "v 9.9.9\n"
+
+
+@pytest.mark.parametrize("save", [save_as_a_new_file, save_in_place_within_the_second],
+                         ids=["new_file", "in_place_within_the_second"])
 def test_file_saved_while_the_new_contents_are_flushed(qelm, project, tmp_path_factory,
-                                                       slow_fsync, start_job):
+                                                       slow_fsync, start_job, save):
     # Every file was read and checked; the flush of the new contents is held
     # while an editor saves f.txt. Its rename must not overwrite that save.
     project.write("qelm.toml", config("a.txt", "f.txt"))
     project.write("a.txt", "v 1.0.0\n")
     project.write("f.txt", "v 1.0.0\n")
+    whole_second = os.stat(project / "f.txt").st_mtime_ns // 10**9 * 10**9
+    os.utime(project / "f.txt", ns=(whole_second, whole_second))
     disk = HeldDisk(slow_fsync, tmp_path_factory.mktemp("disk"))
     proc = start_job(qelm, "bump", "--yes", cwd=project.path, env=disk.env)
     disk.wait_for_flush(proc)
-    project.write("f.txt.new", "v 1.0.0\nsaved\n")
-    os.replace(project / "f.txt.new", project / "f.txt")
+    saved = save(project, whole_second)
     disk.open()
     assert finish(proc) == (1, applied(("a.txt", 1), count=2), (
         f"Error: {shown('f.txt')} changed since it was read; nothing written to it\n").encode())
-    assert project.read("f.txt") == "v 1.0.0\nsaved\n"
+    assert project.read("f.txt") == saved
     assert project.read("a.txt") == "v 1.0.1\n"
     assert sorted(os.listdir(project.path)) == ["a.txt", "f.txt", "qelm.toml"]
+
+
+# A copy of the old content that an interrupted rewrite left, beside the file
+# or in /var/tmp or /tmp, refuses a bump of that one file, as of many.
+@pytest.mark.parametrize("where", ["beside", "/var/tmp", "/tmp"])
+@pytest.mark.parametrize("listed", [["f.txt"], ["f.txt", "g.txt"]], ids=["one_file", "two_files"])
+def test_a_leftover_copy_refuses_its_file(qelm, project, where, listed):
+    project.write("qelm.toml", config(*listed))
+    for name in listed:
+        project.write(name, "v 1.0.0\n")
+    target = os.path.realpath(project / "f.txt")
+    st = os.stat(target)
+    copy = pathlib.Path(target + ".qelm-backup" if where == "beside"
+                        else f"{where}/qelm-backup-{st.st_dev}-{st.st_ino}")
+    copy.write_text("v 0.9.0\n")
+    try:
+        result = qelm("bump", "--yes", cwd=project.path)
+    finally:
+        copy.unlink()
+    assert outcome(result) == (1, applied(count=len(listed)), (
+        f"Error: Failed to write {shown('f.txt')}: {copy} holds the content f.txt had before "
+        f"an interrupted write; to put it back: mv {copy} {target}; to keep f.txt as it is: "
+        f"rm {copy}\n").encode())
+    for name in listed:
+        assert project.read(name) == "v 1.0.0\n"

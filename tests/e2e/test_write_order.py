@@ -41,7 +41,8 @@ def assert_sound_order(calls, targets):
     commits it too); at most one new name exists at a time; a file
     rewritten in place changes only once a copy of its old content is named
     and that name flushed; the copy goes only once the rewrite is flushed;
-    every directory a rename went into is flushed after it."""
+    every directory a rename went into is flushed after it, before anything
+    more is printed (an "Updated" line tells that the change is on disk)."""
     flushed, written, dirty_dirs = set(), set(), set()
     written_out = set()  # written out, waiting for a full flush of any file
     named = None
@@ -77,6 +78,8 @@ def assert_sound_order(calls, targets):
             named = None
             dirty_dirs.add(int(rest[1]))
             targets.pop(rest[0], None)
+        elif kind == "output":
+            assert not dirty_dirs, "printed before a rename's directory was flushed: " + where
         elif kind == "unlink":
             if COPY.search(rest[0]):
                 assert written & set(targets.values()) <= flushed, "the copy went before the rewrite was flushed: " + where

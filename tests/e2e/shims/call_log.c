@@ -8,6 +8,7 @@
      link INODE PATH          a new name for the file INODE
      rename INODE PATH DIR    PATH's file renamed into directory DIR (its inode)
      unlink INODE PATH
+     output 1                 a write to standard output
    The log is written with raw system calls, so it records nothing of its own. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -65,6 +66,10 @@ static unsigned long inode_of_dir(const char* path) {
 }
 
 static void record_write(int fd) {
+    if (fd == STDOUT_FILENO) {
+        record("output 1\n");
+        return;
+    }
     char kind;
     unsigned long inode = inode_of_fd(fd, &kind);
     if (kind == 'f') record("write %lu\n", inode);

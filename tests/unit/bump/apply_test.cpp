@@ -1,4 +1,5 @@
 #include "bump/apply.hpp"
+#include "common/terminal_text.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "config/discovery.hpp"
 #include "support/files.hpp"
 #include "support/namespaces.hpp"
 #include "support/process.hpp"
@@ -46,7 +48,7 @@ std::string run(Apply apply) {
     std::string outcome;
     std::string printed = capture_output([&] {
                               auto result = apply();
-                              outcome = result ? "ok" : result.error();
+                              outcome = result ? "ok" : terminal_line(result.error());
                           }).out;
     return printed + outcome;
 }
@@ -103,7 +105,7 @@ TEST(ApplyChanges, SeveralChangesInOneFile) {
     write_file(file, "v1\r\nx\nv2\nv3\n");
     std::vector<Change> changes{change_of(file, 0, "V1"), change_of(file, 2, "V2", false),
                                 change_of(file, 3, "V3")};
-    EXPECT_EQ(run([&] { return apply_changes(changes); }),
+    EXPECT_EQ(run([&] { return apply_changes(changes, find_project_root()); }),
               "  Updated \x1b[1;35mf.txt\x1b[0m:1\n"
               "  Updated \x1b[1;35mf.txt\x1b[0m:4\n"
               "ok");
@@ -113,7 +115,7 @@ TEST(ApplyChanges, SeveralChangesInOneFile) {
     // as if the two were written one after the other.
     write_file(file, "a\nv\nb\n");
     changes = {change_of(file, 1, "first"), change_of(file, 1, "later")};
-    EXPECT_EQ(run([&] { return apply_changes(changes); }),
+    EXPECT_EQ(run([&] { return apply_changes(changes, find_project_root()); }),
               "  Updated \x1b[1;35mf.txt\x1b[0m:2\n"
               "  Updated \x1b[1;35mf.txt\x1b[0m:2\n"
               "ok");
@@ -128,7 +130,7 @@ TEST(ApplyChanges, NewLineNotValidUtf8IsWrittenAlone) {
     fs::path file = project / "f.txt";
     write_file(file, "v1\nv2\nv3\n");
     std::vector<Change> changes{change_of(file, 0, "V1 \xC3"), change_of(file, 2, "V3")};
-    EXPECT_EQ(run([&] { return apply_changes(changes); }),
+    EXPECT_EQ(run([&] { return apply_changes(changes, find_project_root()); }),
               "  Updated \x1b[1;35mf.txt\x1b[0m:1\n"
               "Failed to read \x1b[1;35mf.txt\x1b[0m: stream did not contain valid UTF-8");
     EXPECT_EQ(read_file(file), "V1 \xC3\nv2\nv3\n");
@@ -141,7 +143,7 @@ TEST(ApplyChanges, StopsAtTheFirstFailure) {
     std::vector<Change> changes{change_of(project / "a.txt", 0, "A"),
                                 change_of(project / "b.txt", 0, "B"),
                                 change_of(project / "c.txt", 0, "C")};
-    EXPECT_EQ(run([&] { return apply_changes(changes); }),
+    EXPECT_EQ(run([&] { return apply_changes(changes, find_project_root()); }),
               "  Updated \x1b[1;35ma.txt\x1b[0m:1\n"
               "Failed to read \x1b[1;35mb.txt\x1b[0m: No such file or directory");
     EXPECT_EQ(read_file(project / "a.txt"), "A\n");
@@ -188,7 +190,7 @@ std::string outcome_of(const Scenario& scenario, bool grouped) {
         changes.emplace_back(change);
     }
     std::string outcome = run([&]() -> Result<void> {
-        if (grouped) return apply_changes(changes);
+        if (grouped) return apply_changes(changes, find_project_root());
         for (const Change& change : changes)
             if (change.selected)
                 if (auto applied = apply_change(change); !applied) return applied;
@@ -325,7 +327,8 @@ TEST(AtomicWrite, FileOnAnotherFileSystem) {
             write_file(project / "mnt/real.txt", "a\nv 1.2.3\n");
             std::string shown = run([&] {
                 return apply_changes({change_of(project / "mnt/real.txt", 0, "A"),
-                                      change_of(project / "link.txt", 1, "v 1.2.4")});
+                                      change_of(project / "link.txt", 1, "v 1.2.4")},
+                                     find_project_root());
             });
             std::string names;
             for (const std::string& name : entries(project / "mnt")) names += name + " ";

@@ -1,4 +1,5 @@
 #include "bump/collect.hpp"
+#include "common/terminal_text.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -43,12 +44,12 @@ Change change_at(const fs::path& file, std::size_t index, std::string old_line,
         true};
 }
 
-// The error text of a collection expected to fail.
+// The error text of a collection expected to fail, as it is printed.
 std::string collect_error(const Config& config, const fs::path& root,
                           std::string_view current = "1.2.3", std::string_view next = "1.3.0") {
     auto result = collect_changes(config, root, current, next);
     if (result) return "succeeded with " + std::to_string(result->size()) + " change(s)";
-    return result.error();
+    return terminal_line(result.error());
 }
 
 TEST(CollectChanges, OneChangePerMatchingLine) {
@@ -302,9 +303,10 @@ TEST(CollectChangesErrors, VersionNotFound) {
               "Version '1.2.3' not found in \x1b[1;35ma.txt\x1b[0m");
     EXPECT_EQ(collect_error(config_with({{"empty.txt", {}}}), project.root()),
               "Version '1.2.3' not found in \x1b[1;35mempty.txt\x1b[0m");
-    // A line never holds the carriage return of its CRLF ending.
+    // A line never holds the carriage return of its CRLF ending (which the
+    // printed message masks).
     EXPECT_EQ(collect_error(config_with({{"docs/b.txt", {}}}), project.root(), "1.2.3\r"),
-              "Version '1.2.3\r' not found in \x1b[1;34mdocs/\x1b[35mb.txt\x1b[0m");
+              "Version '1.2.3\xEF\xBF\xBD' not found in \x1b[1;34mdocs/\x1b[35mb.txt\x1b[0m");
     // The empty text would be in every line; it locates nothing.
     EXPECT_EQ(collect_error(config_with({{"a.txt", {}}}), project.root(), "", "1.0.0"),
               "Version '' not found in \x1b[1;35ma.txt\x1b[0m");

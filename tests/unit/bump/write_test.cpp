@@ -1,24 +1,19 @@
-// The writer's safety: files changed since they were read, the in-place
-// rewrite, permissions and attributes, many files at once, and the removal
-// of a named temporary file on an ending signal.
+// Applying changes through the writer: a file changed since it was read is
+// left alone, and a large file is written from its changes as they are made
+// (the writer's own guarantees are tested in tests/unit/writer).
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <sys/xattr.h>
 
 #include <cstdint>
-#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "bump/apply.hpp"
 #include "bump/collect.hpp"
-#include "bump/display_path.hpp"
 #include "change/lines.hpp"
-#include "writer/temporary_names.hpp"
+#include "common/terminal_text.hpp"
+#include "config/discovery.hpp"
 #include "support/files.hpp"
 #include "support/process.hpp"
 
@@ -47,12 +42,13 @@ FileStamp read_now(const fs::path& file) {
     return stamp_of(st, read_file(file));
 }
 
-// What applying `changes` printed, with its error text (or "ok") after it.
+// What applying `changes` printed, with its error text as printed (or "ok")
+// after it.
 std::string apply(const std::vector<Change>& changes) {
     std::string outcome;
     std::string printed = support::capture_output([&] {
-                              auto result = apply_changes(changes);
-                              outcome = result ? "ok" : result.error();
+                              auto result = apply_changes(changes, find_project_root());
+                              outcome = result ? "ok" : terminal_line(result.error());
                           }).out;
     return printed + outcome;
 }
@@ -268,196 +264,6 @@ TEST(LargeFile, ManyChangesPrintTheirLinesInListOrder) {
     after.replace(after.find("v 1.2.4 #6\n"), 10, "v 1.2.3 #6");
     EXPECT_EQ(read_file(project / "big.txt"), after);
     EXPECT_EQ(read_file(project / "c.txt"), "v 1.2.4\n");
-}
-
-// "d{i % 3}/f{i}"
-fs::path name_of(int i) {
-    std::string dir = "d";
-    dir += std::to_string(i % 3);
-    std::string file = "f";
-    file += std::to_string(i);
-    return fs::path(dir) / file;
-}
-
-TEST(ManyFiles, AllWrittenInOrderAndNothingLeft) {
-    Project project;
-    std::vector<Change> changes;
-    for (int i = 0; i < 600; ++i) {
-        fs::path file = project / name_of(i);
-        write_file(file, "x\nv 1.2.3\n");
-        changes.push_back(change_of(file, 1, "v 1.2.4"));
-    }
-    std::string expected;
-    for (int i = 0; i < 600; ++i)
-        expected += "  Updated " + display_path(project / name_of(i)) + ":2\n";
-    // Few descriptors: the files go in smaller batches.
-    auto few_descriptors = [] {
-        struct rlimit limit {
-            40, 40
-        };
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    };
-    EXPECT_EQ(support::in_child(few_descriptors, [&] { return apply(changes); }), expected + "ok");
-    for (const Change& change : changes) ASSERT_EQ(read_file(change.file()), "x\nv 1.2.4\n");
-    for (const char* dir : {"d0", "d1", "d2"}) EXPECT_EQ(entries(project / dir).size(), 200u);
-}
-
-TEST(InPlace, HardLinkedFileKeepsBothNamesAndNoBackup) {
-    Project project;
-    write_file(project / "f.txt", "v 1.2.3\nlong line\nend\n");
-    fs::create_hard_link(project / "f.txt", project / "twin.txt");
-    EXPECT_EQ(apply({change_of(project / "f.txt", 0, "v 1.2.4"),
-                     change_of(project / "f.txt", 1, "short")}),
-              "  Updated \x1b[1;35mf.txt\x1b[0m:1\n  Updated \x1b[1;35mf.txt\x1b[0m:2\nok");
-    EXPECT_EQ(read_file(project / "twin.txt"), "v 1.2.4\nshort\nend\n");  // cut to size
-    EXPECT_EQ(fs::hard_link_count(project / "f.txt"), 2u);
-    EXPECT_EQ(entries(project.root()), (std::set<std::string>{".git", "f.txt", "twin.txt"}));
-}
-
-TEST(InPlace, FailuresLeaveTheOldContent) {
-    Project project;
-    std::string original = "v 1.2.3\n" + std::string(1000, 'x') + "\n";
-    write_file(project / "f.txt", original);
-    fs::create_hard_link(project / "f.txt", project / "twin.txt");
-    std::string outcome = support::in_child(support::limit_file_size, [&] {
-        return apply({change_of(project / "f.txt", 0, "v 1.2.4" + std::string(200, ' '))});
-    });
-    EXPECT_EQ(outcome, "Failed to write \x1b[1;35mf.txt\x1b[0m: File too large");
-    EXPECT_EQ(read_file(project / "twin.txt"), original);
-    EXPECT_EQ(entries(project.root()), (std::set<std::string>{".git", "f.txt", "twin.txt"}));
-
-}
-
-TEST(Permissions, ReadOnlyFileIsRefusedInAWritableDirectory) {
-    Project project;
-    write_file(project / "open/f.txt", "v 1.2.3\n");
-    fs::permissions(project / "open", fs::perms::all);
-    fs::permissions(project / "open/f.txt",
-                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    std::string outcome = support::in_child(support::drop_root, [&] {
-        return apply({change_of(project / "open/f.txt", 0, "v 1.2.4")});
-    });
-    EXPECT_EQ(outcome, "Failed to write \x1b[1;34mopen/\x1b[35mf.txt\x1b[0m: Permission denied");
-    EXPECT_EQ(read_file(project / "open/f.txt"), "v 1.2.3\n");
-    EXPECT_EQ(entries(project / "open"), std::set<std::string>{"f.txt"});
-}
-
-TEST(Permissions, StickyDirectoryOfAnotherUserIsWrittenInPlace) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs a second user: run as root";
-    Project project;
-    write_file(project / "sticky/f.txt", "v 1.2.3\n");
-    fs::permissions(project / "sticky", fs::perms::all | fs::perms::sticky_bit);
-    fs::permissions(project / "sticky/f.txt", fs::perms::all & ~fs::perms::owner_exec &
-                                                  ~fs::perms::group_exec & ~fs::perms::others_exec);
-    std::string outcome = support::in_child(support::drop_root, [&] {
-        return apply({change_of(project / "sticky/f.txt", 0, "v 1.2.4")});
-    });
-    EXPECT_EQ(outcome, "  Updated \x1b[1;34msticky/\x1b[35mf.txt\x1b[0m:1\nok");
-    EXPECT_EQ(read_file(project / "sticky/f.txt"), "v 1.2.4\n");
-    struct stat st {};
-    ASSERT_EQ(::stat((project / "sticky/f.txt").c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 0u);  // the same file, still root's
-    EXPECT_EQ(entries(project / "sticky"), std::set<std::string>{"f.txt"});
-}
-
-std::string attribute(const fs::path& file, const char* name) {
-    char value[256];
-    ssize_t n = ::getxattr(file.c_str(), name, value, sizeof value);
-    return n < 0 ? "none" : std::string(value, static_cast<std::size_t>(n));
-}
-
-TEST(Permissions, ExtendedAttributesAndAclsCarryOver) {
-    Project project;
-    fs::path file = project / "f.txt";
-    write_file(file, "v 1.2.3\n");
-    ::chmod(file.c_str(), 0640);
-    // An access ACL: owner rw, user 65534 r, group r, mask r, others none.
-    auto entry = [](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
-        std::string bytes(8, '\0');
-        std::memcpy(bytes.data(), &tag, 2);
-        std::memcpy(bytes.data() + 2, &perm, 2);
-        std::memcpy(bytes.data() + 4, &id, 4);
-        return bytes;
-    };
-    std::uint32_t version = 2;
-    std::string acl(reinterpret_cast<const char*>(&version), 4);
-    acl += entry(0x01, 6, ~0u) + entry(0x02, 4, 65534) + entry(0x04, 4, ~0u) + entry(0x10, 4, ~0u) +
-           entry(0x20, 0, ~0u);
-    ASSERT_EQ(::setxattr(file.c_str(), "user.origin", "kept", 4, 0), 0);
-    ASSERT_EQ(::setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
-    EXPECT_EQ(apply({change_of(file, 0, "v 1.2.4")}), "  Updated \x1b[1;35mf.txt\x1b[0m:1\nok");
-    EXPECT_EQ(read_file(file), "v 1.2.4\n");
-    EXPECT_EQ(attribute(file, "user.origin"), "kept");
-    EXPECT_EQ(attribute(file, "system.posix_acl_access"), acl);
-    struct stat st {};
-    ASSERT_EQ(::stat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-}
-
-TEST(TemporaryNames, RemovedBeforeAnEndingSignalTakesEffect) {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGXFSZ}) {
-        Project project;
-        fs::path temp = project / ".qelm-abcdef";
-        write_file(temp, "half");
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGXFSZ}) ::signal(s, SIG_DFL);
-            // No core file from the signals that would write one.
-            struct rlimit no_core {
-                0, 0
-            };
-            ::setrlimit(RLIMIT_CORE, &no_core);
-            TemporaryCleanup cleanup;
-            add_temporary_name(temp);
-            ::raise(sig);
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
-        EXPECT_EQ(entries(project.root()), std::set<std::string>{".git"}) << sig;
-    }
-}
-
-TEST(TemporaryNames, AHostsOwnHandlerIsKept) {
-    static volatile sig_atomic_t seen = 0;
-    struct sigaction action {
-    }, previous{};
-    action.sa_handler = [](int) { seen = 1; };
-    ::sigaction(SIGHUP, &action, &previous);
-    {
-        TemporaryCleanup cleanup;
-        ::raise(SIGHUP);
-    }
-    EXPECT_EQ(seen, 1);
-    ::sigaction(SIGHUP, &previous, nullptr);
-}
-
-// Names a run killed outright may leave beside f.txt go before it is
-// written; every other name stays, the user's own files among them.
-TEST(TemporaryNames, OnlyLeftoversOfTheFilesWrittenGo) {
-    Project project;
-    const std::vector<std::string> leftovers{".f.txt.qelm-new-ab3xy9k2m4q1",
-                                             ".f.txt.qelm-new-000000000000"};
-    const std::vector<std::string> kept{
-        ".qelm-config", ".qelm-ignore", ".qelm-a1b2c3",        // a user's own
-        ".g.txt.qelm-new-ab3xy9k2m4q1",                        // of a file not written
-        ".f.txt.qelm-new-AB3XY9K2M4Q1", ".f.txt.qelm-new-ab3xy9k2m4q",  // not the shape
-        ".f.txt.qelm-new-ab3xy9k2m4q1x", "f.txt.qelm-new-ab3xy9k2m4q1"};
-    for (const std::string& name : leftovers) write_file(project / "d" / name, "left");
-    for (const std::string& name : kept) write_file(project / "d" / name, "mine");
-    fs::create_directory(project / "d/.f.txt.qelm-new-dddddddddddd");
-    fs::create_symlink("g.txt", project / "d/.f.txt.qelm-new-zzzzzzzzzzzz");
-    write_file(project / "d/f.txt", "v 1.2.3\n");
-    write_file(project / "d/g.txt", "v 1.2.3\n");
-    write_file(project / "other/.f.txt.qelm-new-ab3xy9k2m4q1", "not written to");
-    EXPECT_EQ(apply({change_of(project / "d/f.txt", 0, "v 1.2.4")}),
-              "  Updated \x1b[1;34md/\x1b[35mf.txt\x1b[0m:1\nok");
-    std::set<std::string> expected(kept.begin(), kept.end());
-    expected.insert(
-        {".f.txt.qelm-new-dddddddddddd", ".f.txt.qelm-new-zzzzzzzzzzzz", "f.txt", "g.txt"});
-    EXPECT_EQ(entries(project / "d"), expected);
-    EXPECT_EQ(entries(project / "other"), std::set<std::string>{".f.txt.qelm-new-ab3xy9k2m4q1"});
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST(RunBump, StagesEachChangedFileOnceInPathOrder) {
     GitSandbox box;
     write_sample_files(box.work);
     OutputCapture capture;
-    Result<void> result = run_bump(sample_config(), "patch", false, true);
+    Result<void> result = run_bump(sample_config(), {.yes = true});
     Captured printed = capture.finish();
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(printed.out, "Applying 5 change(s)...\n" + updated("", "b.txt", 1) +
@@ -87,7 +87,7 @@ TEST(RunBump, StagesOnlyTheFilesOfSelectedChanges) {
         ::close(master);
         ::close(report[0]);
         if (::login_tty(slave) != 0) ::_exit(90);
-        Result<void> result = run_bump(config, "patch", false, false);
+        Result<void> result = run_bump(config, {});
         std::string text = result ? "ok" : result.error();
         [[maybe_unused]] ssize_t n = ::write(report[1], text.data(), text.size());
         ::_exit(0);

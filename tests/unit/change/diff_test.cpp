@@ -96,5 +96,36 @@ TEST(UnifiedDiff, LabelWithoutPrefixes) {
               "--- /elsewhere/f.txt\n+++ /elsewhere/f.txt\n@@ -1 +1 @@\n-l1\n+L1\n");
 }
 
+// Lines end as in the file, so that the diff applies to the file as it is;
+// a new line ends as the line it replaces.
+TEST(UnifiedDiff, LinesEndAsInTheFile) {
+    struct Case {
+        const char* name;
+        std::string text;  // its line 1 holds "v1"
+        std::string hunk;
+    };
+    const Case cases[] = {
+        {"line_feeds", "a\nv1\nb\n", "@@ -1,3 +1,3 @@\n a\n-v1\n+v2\n b\n"},
+        {"crlf", "a\r\nv1\r\nb\r\n", "@@ -1,3 +1,3 @@\n a\r\n-v1\r\n+v2\r\n b\r\n"},
+        {"mixed", "a\nv1\r\nb", "@@ -1,3 +1,3 @@\n a\n-v1\r\n+v2\r\n b\n\\ No newline at end of file\n"},
+        {"no_final_line_feed", "a\nv1",
+         "@@ -1,2 +1,2 @@\n a\n-v1\n\\ No newline at end of file\n+v2\n"
+         "\\ No newline at end of file\n"},
+        {"lone_carriage_return_stays_in_its_line", "a\rx\nv1\r\r\n",
+         "@@ -1,2 +1,2 @@\n a\rx\n-v1\r\r\n+v2\r\r\n"},
+    };
+    for (const Case& c : cases) {
+        SharedLines lines = SharedLines::make();
+        lines->file = "/p/f.txt";
+        lines->text = c.text;
+        lines->whole = true;
+        lines->old_version = "v1";
+        lines->new_version = "v2";
+        lines->context = 1;
+        Change change(lines, 1, c.text.find("v1"));
+        EXPECT_EQ(unified_diff("f.txt", true, {&change}), header + c.hunk) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace qelm

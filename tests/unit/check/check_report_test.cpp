@@ -100,8 +100,10 @@ TEST(CheckText, OutsideTextCannotSteerTheTerminal) {
 TEST(CheckJson, SameFindingsForScripts) {
     CheckReport report = sample();
     report.files[0].lines[0].text = "bad \xFF byte";
+    report.mistakes = {"No file is listed, so a bump changes nothing"};
     auto json = nlohmann::json::parse(check_json(report));
     EXPECT_EQ(json["can_bump"], false);
+    EXPECT_EQ(json["mistakes"], nlohmann::json({"No file is listed, so a bump changes nothing"}));
     EXPECT_EQ(json["current_version"], "1.2.3");
     EXPECT_EQ(json["sources"][0]["state"], "invalid-document");
     EXPECT_EQ(json["sources"][0]["path"], "../qelm.toml");
@@ -114,12 +116,6 @@ TEST(CheckJson, SameFindingsForScripts) {
               nlohmann::json({{"line", 3}, {"text", "bad \xEF\xBF\xBD byte"}}));
     EXPECT_EQ(json["files"][1]["error"], "Version '1.2.3' not found in VERSION");
     EXPECT_EQ(json["problems"], nlohmann::json({"Version '1.2.3' not found in VERSION"}));
-}
-
-TEST(WithoutColours, DropsOnlyThePathColours) {
-    EXPECT_EQ(without_colours("Version '1' not found in \x1b[1;34msub/\x1b[35mf.txt\x1b[0m and "
-                              "\x1b[1;35mg\x1b[0m \x1b[31m"),
-              "Version '1' not found in sub/f.txt and g \x1b[31m");
 }
 
 }  // namespace

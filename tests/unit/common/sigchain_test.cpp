@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,6 +160,27 @@ TEST(SignalChain, PassingOnSkipsTheSameHandlerPushedAgain) {
     EXPECT_EQ(in_force(), first);
     pop_signal(test_signal, again);
     pop_signal(test_signal, one);
+}
+
+// A chain holds eight pushes: a ninth takes no effect and is stored nowhere.
+// Past a chain's end lies the chain the pool gave the next signal pushed on,
+// which keeps the disposition it restores.
+TEST(SignalChain, APushOnAFullChainTakesNoEffect) {
+    // Signals no other test pushes on: their chains are taken one after the other.
+    const int full = SIGRTMIN + 4;
+    const int next = SIGRTMIN + 5;
+    HostDisposition full_host(full, first);
+    HostDisposition next_host(next, first);
+    std::vector<PushId> pushed{push_signal(full, {second})};
+    PushId on_next = push_signal(next, {second});
+    for (int i = 1; i < 8; ++i) pushed.push_back(push_signal(full, {second}));
+    EXPECT_EQ(std::count(pushed.begin(), pushed.end(), PushId{0}), 0);
+    EXPECT_EQ(push_signal(full, {third}), PushId{0});
+    EXPECT_EQ(in_force(full), second);
+    pop_signal(next, on_next);
+    EXPECT_EQ(in_force(next), first);
+    for (auto id = pushed.rbegin(); id != pushed.rend(); ++id) pop_signal(full, *id);
+    EXPECT_EQ(in_force(full), first);
 }
 
 // Chains come from a pool of fixed size: once every signal has been pushed

@@ -55,16 +55,41 @@ TEST(TerminalText, WhatWouldSteerTheTerminalIsReplaced) {
         EXPECT_EQ(terminal_text(c.text), with_replacements(c.shown)) << c.name;
 }
 
+// A path as display_path marks it.
+std::string marked(std::string_view parent, std::string_view name) {
+    if (parent.empty())
+        return colour_mark(PathColour::lone_name) + std::string(name) +
+               colour_mark(PathColour::reset);
+    return colour_mark(PathColour::parent) + std::string(parent) + "/" +
+           colour_mark(PathColour::name) + std::string(name) + colour_mark(PathColour::reset);
+}
+
 TEST(TerminalText, ALineKeepsOnlyQelmsOwnPathColours) {
-    const std::string own =
-        "File not found: \x1b[1;34msrc/\x1b[35mx.txt\x1b[0m and \x1b[1;35my\x1b[0m";
-    EXPECT_EQ(terminal_line(own), own);
+    const std::string own = "File not found: " + marked("src", "x.txt") + " and " + marked("", "y");
+    EXPECT_EQ(terminal_line(own),
+              "File not found: \x1b[1;34msrc/\x1b[35mx.txt\x1b[0m and \x1b[1;35my\x1b[0m");
     EXPECT_EQ(terminal_line("git push failed: \x1b]0;OWNED\x07\x1b[2J\x1b[31m"),
               with_replacements("git push failed: ~]0;OWNED~~[2J~[31m"));
     EXPECT_EQ(terminal_line("git commit failed: no\rFAKE"),
               with_replacements("git commit failed: no~FAKE"));
+    // The very sequences of those colours, from a configured version or
+    // anything else outside, are masked like any other.
+    EXPECT_EQ(terminal_line("Invalid patch version: 3\x1b[1;34mx\x1b[0m in " + marked("", "y")),
+              with_replacements("Invalid patch version: 3~[1;34mx~[0m in ") +
+                  "\x1b[1;35my\x1b[0m");
+    EXPECT_EQ(terminal_line("\x1b[1;34msrc/\x1b[35mx.txt\x1b[0m \x1b[1;35my\x1b[0m"),
+              with_replacements("~[1;34msrc/~[35mx.txt~[0m ~[1;35my~[0m"));
+    // A mark cut short, or with another digit, is no mark.
+    EXPECT_EQ(terminal_line(std::string("a\0\xC0", 3)), with_replacements("a~~"));
+    EXPECT_EQ(terminal_line(std::string("a\0\xC0" "5", 4)), with_replacements("a~~5"));
     EXPECT_EQ(terminal_text(own),
-              with_replacements("File not found: ~[1;34msrc/~[35mx.txt~[0m and ~[1;35my~[0m"));
+              with_replacements("File not found: ~~1src/~~2x.txt~~4 and ~~3y~~4"));
+}
+
+TEST(TerminalText, WithoutColoursDropsOnlyThePathColours) {
+    EXPECT_EQ(without_colours("Version '1' not found in " + marked("sub", "f.txt") + " and " +
+                              marked("", "g") + " \x1b[31m"),
+              "Version '1' not found in sub/f.txt and g \x1b[31m");
 }
 
 }  // namespace

@@ -279,5 +279,25 @@ TEST_F(Discovery, ProjectRootWithoutGitFollowsTheSourceOrder) {
     });
 }
 
+// The project root says whether it is the git root: the hooks are looked for
+// under it then, and nowhere when the root is a configuration's directory.
+TEST_F(Discovery, ProjectRootKnowsWhetherItIsTheGitRoot) {
+    in_tree([&] {
+        write("a/qelm.toml", "");
+        enter("a/b");
+        auto config_root = locate_project_root();
+        ASSERT_TRUE(config_root);
+        EXPECT_EQ(config_root->dir, root() / "a");
+        EXPECT_EQ(config_root->kind, RootKind::config);
+        EXPECT_EQ(config_root->git_root(), std::nullopt);
+        mkdir(".git");
+        auto git_root = locate_project_root();
+        ASSERT_TRUE(git_root);
+        EXPECT_EQ(git_root->kind, RootKind::git);
+        EXPECT_EQ(git_root->git_root(), root());
+        EXPECT_EQ(git_root->git_root(), find_git_root());
+    });
+}
+
 }  // namespace
 }  // namespace qelm

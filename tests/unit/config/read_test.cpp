@@ -137,6 +137,24 @@ TEST(ConfigFromToml, ConversionTable) {
         {"key_empty_array", "[[file]]\nsrc = 'a'\nkey = []", refused},
         {"key_array_of_numbers", "[[file]]\nsrc = 'a'\nkey = ['a', 1]", refused},
         {"key_number", "[[file]]\nsrc = 'a'\nkey = 1", refused},
+        {"opt_in_git_keys",
+         "[git]\ntemplate-kind = 'semver'\nrequire-clean = true\n"
+         "before-commit = [['uv', 'lock'], ['sh', '-c', 'make changelog']]\n"
+         "after-push = [['echo', '{new-version}']]\n",
+         with([](Config& c) {
+             c.git.template_kind = FileKind::semver;
+             c.git.require_clean = true;
+             c.git.before_commit = {{"uv", "lock"}, {"sh", "-c", "make changelog"}};
+             c.git.after_push = {{"echo", "{new-version}"}};
+         })},
+        {"require_clean_false", "[git]\nrequire-clean = false", Config{}},
+        {"template_kind_capital", "[git]\ntemplate-kind = 'Semver'", refused},
+        {"require_clean_string", "[git]\nrequire-clean = 'yes'", refused},
+        {"require_clean_number", "[git]\nrequire-clean = 1", refused},
+        {"command_as_one_string", "[git]\nbefore-commit = ['uv lock']", refused},
+        {"command_empty", "[git]\nbefore-commit = [[]]", refused},
+        {"command_word_not_text", "[git]\nafter-push = [['echo', 1]]", refused},
+        {"commands_not_array", "[git]\nafter-push = 'echo'", refused},
         {"syntax_error", "current-version = ", refused},
         {"duplicate_key", "current-version = '1'\ncurrent-version = '2'", refused},
         {"nul_byte", "current-version = '1'\n#\0\n"s, refused},
@@ -232,6 +250,16 @@ TEST(ConfigFromJson, ConversionTable) {
         {"file_not_array", R"({"file": {"src": "a"}})", refused},
         {"git_not_object", R"({"git": []})", refused},
         {"not_an_object", R"(["current-version"])", refused},
+        {"opt_in_git_keys",
+         R"({"git": {"template-kind": null, "require-clean": true,
+                     "before-commit": [["npm", "install", "--package-lock-only"]],
+                     "after-push": []}})",
+         with([](Config& c) {
+             c.git.require_clean = true;
+             c.git.before_commit = {{"npm", "install", "--package-lock-only"}};
+         })},
+        {"null_require_clean", R"({"git": {"require-clean": null}})", refused},
+        {"null_command", R"({"git": {"before-commit": [null]}})", refused},
         {"string_document", R"("1.0.0")", refused},
         {"null_document", "null", refused},
     };

@@ -66,6 +66,24 @@ TEST(ReadSource, SaysWhyASourceIsPassedOver) {
     }
 }
 
+// Every failure of the JSON reader names its line and column, as a syntax
+// error does, and nothing of the reader's own error names.
+TEST(ReadSource, JsonFailuresGiveTheirLineAndColumn) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"{\"qelm\": {\"context-lines\": 1e999}}",
+         "line 1, column 32: number overflow parsing '1e999'"},
+        {"{\"version\": \"1\",\n \"x\": [\n  -1e400]}",
+         "line 3, column 8: number overflow parsing '-1e400'"},
+        {"{\"qelm\": {}", "line 1, column 12: syntax error while parsing object - unexpected "
+                         "end of input; expected '}'"},
+    };
+    for (const auto& [text, detail] : cases) {
+        SourceReading reading = read_json_source(text, {"qelm"});
+        EXPECT_EQ(reading.state, SourceState::invalid_document) << text;
+        EXPECT_EQ(reading.detail, detail) << text;
+    }
+}
+
 TEST(ReadSource, NamesKeysNothingReads) {
     auto reading = read_toml_source(
         "current-version = '1'\nfiles = []\n[git]\nactons = []\n"

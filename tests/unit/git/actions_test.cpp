@@ -71,17 +71,19 @@ TEST(ExpandTemplate, Table) {
         EXPECT_EQ(expand_template(c.tmpl, c.current, "1.1.0"), c.expanded) << c.tmpl;
 }
 
-// Runs the actions with 1.0.0 -> 1.1.0 and returns the result and the echo.
+// Runs the steps planned for 1.0.0 -> 1.1.0 and returns the result and the echo.
 std::pair<Result<void>, std::string> run_actions(const GitConfig& git, bool force,
                                                  const std::vector<fs::path>& files = {}) {
+    const std::vector<GitStep> steps =
+        plan_git_steps(git, git_texts(git, "1.0.0", "1.1.0"), force, files);
     OutputCapture capture;
-    Result<void> result = run_git_actions(git, "1.0.0", "1.1.0", force, files);
+    Result<void> result = run_git_steps(steps);
     return {result, capture.finish().out};
 }
 
 const std::string default_message = "Bump version from 1.0.0 to 1.1.0";
 
-TEST(RunGitActions, CommitAndTagSequences) {
+TEST(RunGitSteps, CommitAndTagSequences) {
     struct Case {
         const char* name;
         std::vector<ActionConfig> actions;
@@ -161,7 +163,7 @@ TEST(RunGitActions, CommitAndTagSequences) {
     }
 }
 
-TEST(RunGitActions, CommitAloneStagesOnlyTheChangedFilesInOrder) {
+TEST(RunGitSteps, CommitAloneStagesOnlyTheChangedFilesInOrder) {
     GitSandbox box;
     write_file(box.work / "README", "readme 1.1.0\n");
     write_file(box.work / "version.txt", "1.1.0\n");
@@ -176,7 +178,25 @@ TEST(RunGitActions, CommitAloneStagesOnlyTheChangedFilesInOrder) {
     EXPECT_EQ(box.git("status --porcelain"), "?? other.txt");
 }
 
-TEST(RunGitActions, PushesCommitAndTagToOrigin) {
+// Planned for two files; the review then left only one selected: only that
+// one is staged and committed, the other stays changed in the work tree.
+TEST(RunGitSteps, FileDeselectedAfterPlanningIsNotStaged) {
+    GitSandbox box;
+    write_file(box.work / "README", "readme 1.1.0\n");
+    write_file(box.work / "version.txt", "1.1.0\n");
+    const std::vector<fs::path> planned = {box.work / "README", box.work / "version.txt"};
+    GitConfig git = with_actions({commit});
+    const std::vector<GitStep> steps =
+        plan_git_steps(git, git_texts(git, "1.0.0", "1.1.0"), false, planned);
+    OutputCapture capture;
+    ASSERT_TRUE(run_git_steps(steps_for_files(steps, {planned[1]})));
+    EXPECT_EQ(capture.finish().out, "Running: git add " + planned[1].string() +
+                                        "\nRunning: git commit -m " + default_message + "\n");
+    EXPECT_EQ(box.git("show --name-only --format= HEAD"), "version.txt");
+    EXPECT_EQ(box.git("status --porcelain"), " M README");
+}
+
+TEST(RunGitSteps, PushesCommitAndTagToOrigin) {
     for (bool force : {false, true}) {
         SCOPED_TRACE(force ? "forced" : "plain");
         GitSandbox box;
@@ -195,7 +215,7 @@ TEST(RunGitActions, PushesCommitAndTagToOrigin) {
     }
 }
 
-TEST(RunGitActions, ReleaseBranchWithPullRequest) {
+TEST(RunGitSteps, ReleaseBranchWithPullRequest) {
     GitSandbox box;
     const fs::path gh_log = box.tmp.path() / "gh.log";
     write_recorder(box.bin / "gh", gh_log);
@@ -223,7 +243,7 @@ TEST(RunGitActions, ReleaseBranchWithPullRequest) {
 
 // origin already has the release branch, on a commit the new one does not
 // follow: only a forced push replaces it.
-TEST(RunGitActions, ReleaseBranchPushNeedsForceOverAnotherBranch) {
+TEST(RunGitSteps, ReleaseBranchPushNeedsForceOverAnotherBranch) {
     for (bool force : {false, true}) {
         SCOPED_TRACE(force ? "forced" : "plain");
         GitSandbox box;
@@ -250,7 +270,7 @@ TEST(RunGitActions, ReleaseBranchPushNeedsForceOverAnotherBranch) {
     }
 }
 
-TEST(RunGitActions, NothingToCommitReportsGitsStderr) {
+TEST(RunGitSteps, NothingToCommitReportsGitsStderr) {
     GitSandbox box;
     auto [result, echo] = run_actions(with_actions({commit}), false);
     EXPECT_EQ(echo, "Running: git commit -m " + default_message + "\n");
@@ -260,7 +280,7 @@ TEST(RunGitActions, NothingToCommitReportsGitsStderr) {
     EXPECT_EQ(result.error(), "git commit failed: ");
 }
 
-TEST(RunGitActions, RefusedCommitStopsBeforeTheTag) {
+TEST(RunGitSteps, RefusedCommitStopsBeforeTheTag) {
     GitSandbox box;
     write_script(box.work / ".git" / "hooks" / "commit-msg",
                  "echo 'message refused' >&2\nexit 1\n");
@@ -273,7 +293,7 @@ TEST(RunGitActions, RefusedCommitStopsBeforeTheTag) {
     EXPECT_EQ(box.git("diff --cached --name-only"), "version.txt");  // the add stays done
 }
 
-TEST(RunGitActions, PushRejectedByOriginKeepsLocalWork) {
+TEST(RunGitSteps, PushRejectedByOriginKeepsLocalWork) {
     GitSandbox box;
     write_script(box.origin / "hooks" / "pre-receive", "echo 'rejected by policy' >&2\nexit 1\n");
     write_file(box.work / "version.txt", "1.1.0\n");
@@ -295,7 +315,7 @@ TEST(RunGitActions, PushRejectedByOriginKeepsLocalWork) {
     EXPECT_EQ(box.git(remote + "tag -l"), "");
 }
 
-TEST(RunGitActions, ExistingTagNeedsForce) {
+TEST(RunGitSteps, ExistingTagNeedsForce) {
     for (bool force : {false, true}) {
         SCOPED_TRACE(force ? "forced" : "plain");
         GitSandbox box;
@@ -313,74 +333,7 @@ TEST(RunGitActions, ExistingTagNeedsForce) {
     }
 }
 
-TEST(RunGitActions, PathThatIsNotUtf8StopsTheAdds) {
-    GitSandbox box;
-    write_file(box.work / "README", "readme 1.1.0\n");
-    const std::string initial = box.git("rev-parse HEAD");
-    std::vector<fs::path> files = {box.work / "README", box.work / "bad\xFF\"name.txt"};
-    auto [result, echo] = run_actions(with_actions({commit}), false, files);
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "Invalid path: \"" + box.work.string() + "/bad\\xFF\\\"name.txt\"");
-    EXPECT_EQ(echo, "Running: git add " + files[0].string() + "\n");
-    EXPECT_EQ(box.git("diff --cached --name-only"), "README");
-    EXPECT_EQ(box.git("rev-parse HEAD"), initial);
-}
-
-// A name that begins with "-" would be read by git as an option, one that
-// begins with "+" as a forced push: refused before any command runs, but
-// only when a step uses that name.
-TEST(RunGitActions, NamesBeginningWithDashOrPlusAreRefused) {
-    struct Case {
-        const char* name;
-        std::vector<ActionConfig> actions;
-        std::string tag_template;
-        std::string branch_template;
-        std::string error;  // empty: success
-    };
-    const Case cases[] = {
-        {"branch",
-         {branch, add_all, commit, push, pr},
-         "{new-version}",
-         "-{new-version}",
-         "Invalid branch name '-1.1.0': it must not begin with '-'"},
-        {"tag",
-         {add_all, commit, tag},
-         "--force",
-         "release/{new-version}",
-         "Invalid tag name '--force': it must not begin with '-'"},
-        {"branch_plus",
-         {branch, add_all, commit, push, pr},
-         "{new-version}",
-         "+main",
-         "Invalid branch name '+main': it must not begin with '+'"},
-        {"tag_plus",
-         {add_all, commit, tag, push},
-         "+v{new-version}",
-         "release/{new-version}",
-         "Invalid tag name '+v1.1.0': it must not begin with '+'"},
-        {"unused", {add_all, commit}, "-t", "+b", ""},
-        {"plus_inside", {add_all, commit, tag}, "v1+{new-version}", "", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        GitSandbox box;
-        write_file(box.work / "version.txt", "1.1.0\n");
-        GitConfig git = with_actions(c.actions);
-        git.tag_template = c.tag_template;
-        git.branch_template = c.branch_template;
-        auto [result, echo] = run_actions(git, false);
-        if (c.error.empty()) {
-            EXPECT_TRUE(result);
-        } else {
-            ASSERT_FALSE(result);
-            EXPECT_EQ(result.error(), c.error);
-            EXPECT_EQ(echo, "");
-            EXPECT_EQ(box.git("status --porcelain"), " M version.txt");
-        }
-    }
-}
-
-TEST(RunGitActions, GitMissingFromPath) {
+TEST(RunGitSteps, GitMissingFromPath) {
     TempDir tmp;
     EnvGuard path("PATH", tmp.path().string());
     CwdGuard cwd(tmp.path());

@@ -21,7 +21,13 @@ TEST(RefNameProblem, GitsRules) {
         {"@x", ""},
         {"x@", ""},
         {"", "it is empty"},
+        {"-1.2.3", "it must not begin with '-'"},
+        {"--force", "it must not begin with '-'"},
+        {"+v1", "it must not begin with '+'"},
+        {"-a b", "it must not begin with '-'"},  // the first reason found
+        {"v1-2+3", ""},
         {"@", "it is '@'"},
+        {"HEAD", "it is 'HEAD'"},
         {"a b", "it holds a space"},
         {std::string("a\0b", 3), "it holds a control character"},
         {"a\tb", "it holds a control character"},

@@ -17,6 +17,7 @@
 #include "writer/in_place.hpp"
 #include "writer/text_file.hpp"
 #include "writer/write_batch.hpp"
+#include "write_run.hpp"
 
 namespace qelm {
 namespace {
@@ -147,6 +148,32 @@ TEST(InPlace, AFullFileSystemFailsBeforeAnythingIsWritten) {
     });
     if (outcome.starts_with("skip: ")) GTEST_SKIP() << outcome;
     EXPECT_EQ(outcome, "No space left on device|v 1.2.3\n|2");
+}
+
+// A file with another hard link is rewritten in place: both names stay one
+// file, cut to the new size, and no copy of the old content is left.
+TEST(InPlace, HardLinkedFileKeepsBothNamesAndNoBackup) {
+    support::TempDir dir(support::Enter::yes);
+    write_file(dir / "f.txt", "v 1.2.3\nlong line\nend\n");
+    fs::create_hard_link(dir / "f.txt", dir / "twin.txt");
+    EXPECT_EQ(support::write_run({{"f.txt", "v 1.2.4\nshort\nend\n"}}), "  Updated f.txt\nok");
+    EXPECT_EQ(read_file(dir / "twin.txt"), "v 1.2.4\nshort\nend\n");  // cut to size
+    EXPECT_EQ(fs::hard_link_count(dir / "f.txt"), 2u);
+    EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"f.txt", "twin.txt"}));
+}
+
+TEST(InPlace, FailuresLeaveTheOldContent) {
+    support::TempDir dir(support::Enter::yes);
+    std::string rest = std::string(1000, 'x') + "\n";
+    std::string original = "v 1.2.3\n" + rest;
+    write_file(dir / "f.txt", original);
+    fs::create_hard_link(dir / "f.txt", dir / "twin.txt");
+    std::string outcome = support::in_child(support::limit_file_size, [&] {
+        return support::write_run({{"f.txt", "v 1.2.4" + std::string(200, ' ') + "\n" + rest}});
+    });
+    EXPECT_EQ(outcome, "Failed to write f.txt: File too large");
+    EXPECT_EQ(read_file(dir / "twin.txt"), original);
+    EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"f.txt", "twin.txt"}));
 }
 
 }  // namespace

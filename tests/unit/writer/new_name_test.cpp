@@ -4,10 +4,12 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/files.hpp"
 #include "writer/directory_names.hpp"
 #include "writer/new_name.hpp"
+#include "write_run.hpp"
 
 namespace qelm {
 namespace {
@@ -64,6 +66,33 @@ TEST(NewName, LeftoversAreRegularFilesOfTheShape) {
     remove_leftovers_of(dir.path(), found, "f.txt");
     EXPECT_FALSE(fs::exists(dir / ".f.txt.qelm-new-ab3xy9k2m4q1"));
     EXPECT_TRUE(fs::exists(dir / ".g.txt.qelm-new-000000000000"));
+}
+
+// Names a run killed outright may leave beside f.txt go before it is
+// written; every other name stays, the user's own files among them.
+TEST(TemporaryNames, OnlyLeftoversOfTheFilesWrittenGo) {
+    support::TempDir dir(support::Enter::yes);
+    const std::vector<std::string> leftovers{".f.txt.qelm-new-ab3xy9k2m4q1",
+                                             ".f.txt.qelm-new-000000000000"};
+    const std::vector<std::string> kept{
+        ".qelm-config", ".qelm-ignore", ".qelm-a1b2c3",        // a user's own
+        ".g.txt.qelm-new-ab3xy9k2m4q1",                        // of a file not written
+        ".f.txt.qelm-new-AB3XY9K2M4Q1", ".f.txt.qelm-new-ab3xy9k2m4q",  // not the shape
+        ".f.txt.qelm-new-ab3xy9k2m4q1x", "f.txt.qelm-new-ab3xy9k2m4q1"};
+    for (const std::string& name : leftovers) support::write_file(dir / "d" / name, "left");
+    for (const std::string& name : kept) support::write_file(dir / "d" / name, "mine");
+    fs::create_directory(dir / "d/.f.txt.qelm-new-dddddddddddd");
+    fs::create_symlink("g.txt", dir / "d/.f.txt.qelm-new-zzzzzzzzzzzz");
+    support::write_file(dir / "d/f.txt", "v 1.2.3\n");
+    support::write_file(dir / "d/g.txt", "v 1.2.3\n");
+    support::write_file(dir / "other/.f.txt.qelm-new-ab3xy9k2m4q1", "not written to");
+    EXPECT_EQ(support::write_run({{"d/f.txt", "v 1.2.4\n"}}), "  Updated d/f.txt\nok");
+    std::set<std::string> expected(kept.begin(), kept.end());
+    expected.insert(
+        {".f.txt.qelm-new-dddddddddddd", ".f.txt.qelm-new-zzzzzzzzzzzz", "f.txt", "g.txt"});
+    EXPECT_EQ(support::entries(dir / "d"), expected);
+    EXPECT_EQ(support::entries(dir / "other"),
+              std::set<std::string>{".f.txt.qelm-new-ab3xy9k2m4q1"});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,6 +148,45 @@ TEST(TemporaryNames, ACallThatEndsFirstLeavesTheOthersProtected) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_TRUE(fs::exists(renamed));
     EXPECT_FALSE(fs::exists(pending));
+}
+
+TEST(TemporaryNames, RemovedBeforeAnEndingSignalTakesEffect) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGXFSZ}) {
+        support::TempDir dir;
+        fs::path temp = dir / ".qelm-abcdef";
+        support::write_file(temp, "half");
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGXFSZ}) ::signal(s, SIG_DFL);
+            // No core file from the signals that would write one.
+            struct rlimit no_core {
+                0, 0
+            };
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            TemporaryCleanup cleanup;
+            add_temporary_name(temp);
+            ::raise(sig);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
+        EXPECT_EQ(support::entries(dir.path()), std::set<std::string>{}) << sig;
+    }
+}
+
+TEST(TemporaryNames, AHostsOwnHandlerIsKept) {
+    static volatile sig_atomic_t seen = 0;
+    struct sigaction action {
+    }, previous{};
+    action.sa_handler = [](int) { seen = 1; };
+    ::sigaction(SIGHUP, &action, &previous);
+    {
+        TemporaryCleanup cleanup;
+        ::raise(SIGHUP);
+    }
+    EXPECT_EQ(seen, 1);
+    ::sigaction(SIGHUP, &previous, nullptr);
 }
 
 }  // namespace

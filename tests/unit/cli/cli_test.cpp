@@ -1,4 +1,4 @@
-#include "lib/cli.hpp"
+#include "cli/cli.hpp"
 
 #include <gtest/gtest.h>
 
@@ -248,6 +248,16 @@ TEST(CommandLine, DryRunAndItsFormat) {
         EXPECT_EQ(b.dry_run, c.dry_run) << c.name;
         EXPECT_EQ(b.target, c.target) << c.name;
     }
+}
+
+// --allow-dirty is taken only in its long form and only by bump; the help
+// stays as it is.
+TEST(CommandLine, AllowDirty) {
+    EXPECT_TRUE(bump_of({"qelm", "bump", "-y", "--allow-dirty", "minor"}).allow_dirty);
+    EXPECT_FALSE(bump_of({"qelm", "bump", "-y", "minor"}).allow_dirty);
+    auto check = parse_command_line({"qelm", "check", "--allow-dirty"});
+    ASSERT_TRUE(std::holds_alternative<ParserExit>(check));
+    EXPECT_EQ(std::get<ParserExit>(check).status, 2);
 }
 
 TEST(CommandLine, NewWordsParseErrors) {

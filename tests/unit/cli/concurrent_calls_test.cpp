@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "common/interrupt.hpp"
-#include "lib/entry.hpp"
+#include "cli/entry.hpp"
 #include "support/files.hpp"
 #include "support/git_sandbox.hpp"
 #include "support/process.hpp"

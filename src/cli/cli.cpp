@@ -1,4 +1,4 @@
-#include "lib/cli.hpp"
+#include "cli/cli.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -14,9 +14,9 @@ namespace {
 enum class Sub { top, current, config, bump, help, completions, check, init };
 
 // What a switch does when given.
-enum class SwitchAction { help, version, force, yes, dry_run };
+enum class SwitchAction { help, version, force, yes, dry_run, allow_dirty };
 
-// One switch: its letter, its long name, its line in the help. A new switch
+// One switch: its letter ('\0': none), its long name, its line in the help. A new switch
 // is one more row here and one more action. A hidden switch works but is not
 // listed in the help, whose text stays as it is.
 struct Switch {
@@ -36,6 +36,8 @@ constexpr Switch bump_switches[] = {
     {'y', "yes", "Skip interactive TUI and apply all changes", SwitchAction::yes},
     {'n', "dry-run", "Show what the bump would do; write and run nothing", SwitchAction::dry_run,
      true},
+    {'\0', "allow-dirty", "Let the commit take changes besides the bump's own",
+     SwitchAction::allow_dirty, true},
     help_switch,
 };
 
@@ -193,7 +195,7 @@ const Switch* switch_named(std::span<const Switch> table, std::string_view name)
 
 const Switch* switch_lettered(std::span<const Switch> table, char letter) {
     for (const Switch& s : table)
-        if (s.letter == letter) return &s;
+        if (s.letter == letter && letter != '\0') return &s;
     return nullptr;
 }
 
@@ -205,6 +207,7 @@ std::optional<ParserExit> act(const Parser& p, const Switch& s, BumpCommand& bum
         case SwitchAction::version: return ParserExit{p.prog + " " + qelm_version + "\n", false, 0};
         case SwitchAction::force: bump.force = true; break;
         case SwitchAction::yes: bump.yes = true; break;
+        case SwitchAction::allow_dirty: bump.allow_dirty = true; break;
         case SwitchAction::dry_run:
             if (!bump.dry_run) bump.dry_run = ReportFormat::text;
             break;
@@ -442,7 +445,7 @@ std::vector<CommandWords> command_words() {
         if (c.sub == Sub::top) entry.options.push_back("-C");
         for (const Switch& s : c.switches) {
             entry.options.push_back("--" + std::string(s.name));
-            entry.options.push_back(std::string{'-', s.letter});
+            if (s.letter != '\0') entry.options.push_back(std::string{'-', s.letter});
         }
         if (c.sub == Sub::bump || c.sub == Sub::check) entry.options.push_back("--format");
         words.push_back(std::move(entry));

@@ -1,7 +1,7 @@
 // The `config` command: the configuration, defaults filled in, written as a
 // TOML document with a fixed layout. Written by hand so that the layout and
 // the choice of string form are exactly ours.
-#include "lib/show_config.hpp"
+#include "cli/show_config.hpp"
 
 #include <vector>
 
@@ -123,6 +123,17 @@ std::string toml_array(const std::vector<std::string>& elements) {
     return s + "]";
 }
 
+// [["uv", "lock"], ["git", "status"]]: one command a line when there are several.
+std::string commands_array(const std::vector<std::vector<std::string>>& commands) {
+    std::vector<std::string> rows;
+    for (const std::vector<std::string>& words : commands) {
+        std::string row = "[";
+        for (const std::string& word : words) row += (row.size() > 1 ? ", " : "") + toml_string(word);
+        rows.push_back(row + "]");
+    }
+    return toml_array(rows);
+}
+
 void line(std::string& doc, std::string_view key, std::string_view value) {
     doc += key;
     doc += " = ";
@@ -143,6 +154,12 @@ std::string git_table(const GitConfig& git) {
     text_line(doc, "tag-template", git.tag_template);
     text_line(doc, "commit-template", git.commit_template);
     text_line(doc, "branch-template", git.branch_template);
+    // Keys a configuration sets only when it wants what they do.
+    if (git.template_kind) text_line(doc, "template-kind", spelling(*git.template_kind));
+    if (git.require_clean) line(doc, "require-clean", "true");
+    for (auto [key, commands] : {std::pair{"before-commit", &git.before_commit},
+                                 std::pair{"after-push", &git.after_push}})
+        if (!commands->empty()) line(doc, key, commands_array(*commands));
     return doc;
 }
 

@@ -1,4 +1,4 @@
-#include "git/quote.hpp"
+#include "common/quote.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lib/completions.hpp"
+#include "cli/completions.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +36,8 @@ TEST(CompletionScript, EachCommandItsOwnWords) {
     std::string bash = completion_script(Shell::bash, words);
     EXPECT_TRUE(holds(bash,
                       "        \"bump\") COMPREPLY=($(compgen -W \"--force -f --yes -y --dry-run "
-                      "-n --help -h --format major minor patch release alpha beta rc post dev\" "
-                      "-- \"$cur\")) ;;\n"))
+                      "-n --allow-dirty --help -h --format major minor patch release alpha beta "
+                      "rc post dev\" -- \"$cur\")) ;;\n"))
         << bash;
     EXPECT_TRUE(holds(bash, "        \"\") COMPREPLY=($(compgen -W \"-C --help -h --version -V "
                             "current config bump help completions check init\" -- \"$cur\")) ;;\n"))

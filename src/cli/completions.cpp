@@ -1,4 +1,4 @@
-#include "lib/completions.hpp"
+#include "cli/completions.hpp"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "lib/directory.hpp"
+#include "cli/directory.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

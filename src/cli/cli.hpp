@@ -1,5 +1,6 @@
 // The command grammar: qelm [-C DIR]... current | config | completions SHELL |
-// bump [-f] [-y] [-n [--format text|json]] [TARGET] | check [--format text|json] | init [-y].
+// bump [-f] [-y] [-n [--format text|json]] [--allow-dirty] [TARGET] |
+// check [--format text|json] | init [-y].
 // Parsing is pure: it yields the parsed command, or the text the parser
 // prints and the status the process then ends with.
 #pragma once
@@ -10,17 +11,13 @@
 #include <vector>
 
 #include "bump_command/dry_run.hpp"
+#include "bump_command/run_bump.hpp"
 
 namespace qelm {
 
 struct CurrentCommand {};
 struct ConfigCommand {};
-struct BumpCommand {
-    std::string target = "patch";
-    bool force = false;
-    bool yes = false;
-    std::optional<ReportFormat> dry_run;  // -n / --dry-run, with its --format
-};
+using BumpCommand = BumpRequest;
 
 enum class Shell { bash, zsh, fish };
 struct CompletionsCommand {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/cli.hpp"
+#include "cli/cli.hpp"
 
 namespace qelm {
 

@@ -1,4 +1,4 @@
-#include "lib/show_config.hpp"
+#include "cli/show_config.hpp"
 
 #include <string>
 
@@ -54,6 +54,28 @@ TEST(ConfigToToml, TheDocumentedExample) {
               "\n"
               "[[file]]\n"
               "src = \"package.json\"\n");
+}
+
+// The keys a configuration sets only to ask for what they do are shown only
+// when set, after the templates.
+TEST(ConfigToToml, OptInGitKeysOnlyWhenSet) {
+    Config c;
+    c.git.actions = {};
+    c.git.template_kind = FileKind::semver;
+    c.git.require_clean = true;
+    c.git.before_commit = {{"uv", "lock"}, {"sh", "-c", "echo \"{new-version}\""}};
+    c.git.after_push = {{"./notify"}};
+    EXPECT_EQ(config_to_toml(c).substr(config_to_toml(c).find("branch-template")),
+              "branch-template = \"release/{new-version}\"\n"
+              "template-kind = \"semver\"\n"
+              "require-clean = true\n"
+              "before-commit = [\n"
+              "    [\"uv\", \"lock\"],\n"
+              "    [\"sh\", \"-c\", 'echo \"{new-version}\"'],\n"
+              "]\n"
+              "after-push = [[\"./notify\"]]\n");
+    c.git = {};
+    EXPECT_EQ(config_to_toml(c).find("require-clean"), std::string::npos);
 }
 
 // `search` follows `kind`, only when the entry has one, in the usual string forms.
@@ -231,6 +253,10 @@ TEST(ConfigToToml, ReadsBackUnchanged) {
         c.git.branch_template = text + "\n" + text;
         c.file = {{text, FileKind::semver, text + "{version}"},
                   {"\\" + text, std::nullopt, "\n" + text}};
+        c.git.before_commit = {{text + "x"}, {"sh", "-c", text}};
+        c.git.after_push = {{"\"" + text, text + "'"}};
+        c.git.template_kind = FileKind::python;
+        c.git.require_clean = true;
         auto back = config_from_toml_text(config_to_toml(c));
         ASSERT_TRUE(back.has_value()) << config_to_toml(c) << "\n" << back.error();
         EXPECT_EQ(*back, c) << config_to_toml(c);

@@ -1,4 +1,4 @@
-#include "lib/entry.hpp"
+#include "cli/entry.hpp"
 
 #include <new>
 #include <variant>
@@ -12,10 +12,10 @@
 #include "config/discovery.hpp"
 #include "config/load.hpp"
 #include "config/lock.hpp"
-#include "lib/cli.hpp"
-#include "lib/completions.hpp"
-#include "lib/directory.hpp"
-#include "lib/show_config.hpp"
+#include "cli/cli.hpp"
+#include "cli/completions.hpp"
+#include "cli/directory.hpp"
+#include "cli/show_config.hpp"
 
 namespace qelm {
 namespace {
@@ -44,8 +44,7 @@ int bump(const BumpCommand& command) {
         err("No config found\n");
         return 1;
     }
-    auto result = run_bump((*locked)->config, command.target, command.force, command.yes,
-                           command.dry_run);
+    auto result = run_bump((*locked)->config, command);
     if (result) return 0;
     if (interrupted()) {
         err(result.error() + "\n");

@@ -1,4 +1,4 @@
-#include "git/quote.hpp"
+#include "common/quote.hpp"
 
 #include "common/unicode_data.hpp"
 #include "common/utf8.hpp"
