@@ -14,7 +14,9 @@ An entry is caught when at least one of its tests fails; it survived when
 all pass; it is stale when its text is not found exactly once; it is broken
 when the fault does not build or a test cannot run (no test matches its
 filter, a crash of the runner), or, with --baseline, when a test fails
-without the fault. The run fails unless every entry is caught.
+without the fault. An entry with `build_fails = true` is one whose test is
+the build itself (two headers that must compile together): it is caught when
+its unit tests no longer build. The run fails unless every entry is caught.
 The table (entry, outcome, the tests that caught it, seconds) is printed and
 written to build/planted/summary.json.
 """
@@ -306,7 +308,11 @@ def run_tests(entry, runner, record, log_path):
     if entry["e2e"]:
         targets.add("qelm")
     if not runner.build(targets):
-        record["problems"].append("the planted fault does not build")
+        if entry.get("build_fails") and entry["unit"]:
+            # The test is the build: the fault must stop the unit tests compiling.
+            record["caught_by"].append("the build of " + ", ".join(sorted(targets)))
+        else:
+            record["problems"].append("the planted fault does not build")
         return
     if needs_module(entry) and not runner.install_module():
         record["problems"].append("the module does not build or install")

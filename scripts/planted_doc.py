@@ -21,7 +21,8 @@ wrong order), the tests that catch each, and what the user would get were it
 shipped. Each is an entry of a file in `tests/planted/`: the file, the exact
 text replaced (found exactly once), its replacement, and the unit tests
 (`unit_<folder>:<gtest filter>`), end-to-end tests (pytest node ids, or a
-file and `-k`) or commands (`check`) that must fail with it.
+file and `-k`) or commands (`check`) that must fail with it; with
+`build_fails = true` the fault is caught by the unit tests' build itself.
 
 `make planted` replays every entry in a scratch copy of the tree
 (`build/planted/tree`, with a build of its own kept from run to run): it
@@ -67,6 +68,8 @@ def cell(text):
 def caught_by(entry):
     tests = [code(t) for t in entry["unit"] + entry["e2e"] + entry["check"]]
     parts = [", ".join(tests)]
+    if entry.get("build_fails"):
+        parts.append("the fault stops them building")
     if entry.get("user") == "nobody":
         parts.append("as nobody")
     if entry["env"]:
