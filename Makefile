@@ -12,7 +12,7 @@ JOBS ?= $(shell nproc)
 
 .PHONY: all setup build test quick unit e2e asan demo install install-native clean fuzz fuzz-ci fuzz-build \
 	dist install-test faults layers seams unit-cross unit-unprivileged e2e-unprivileged e2e-cross \
-	dist-native tsan e2e-oldest e2e-emulated unit-oldest unit-emulated test-emulated
+	dist-native tsan e2e-oldest e2e-emulated unit-oldest unit-emulated test-emulated planted demo-fresh
 
 all: build
 
@@ -100,10 +100,12 @@ seams: setup
 # asan; no step runs the same suite on the same binary as the same user twice.
 # The portable layer's unit tests under qemu (unit-emulated: about four minutes
 # more) would take CI too close to its 30 minutes on 2 cores; they run in
-# `make test-emulated`, with the emulated end-to-end suite.
+# `make test-emulated`, with the emulated end-to-end suite. demo-fresh builds
+# the module once more, in a copy of the tree never built, as `make demo` does
+# on a fresh machine.
 # Each stage says when it starts and how long the run has taken so far.
 TEST_STAGES := layers seams unit e2e-oldest e2e-emulated unit-unprivileged e2e-unprivileged \
-	install-test asan tsan fuzz-ci unit-oldest
+	install-test asan tsan fuzz-ci unit-oldest demo-fresh
 test:
 	@start=$$(date +%s); \
 	for stage in $(TEST_STAGES); do \
@@ -141,6 +143,19 @@ faults: build
 		--native $(NATIVE_DIR)/qelm --out $(FAULT_SUMMARY); status=$$?; \
 		python3 scripts/render_reliability.py $(FAULT_SUMMARY) docs/RELIABILITY.md && exit $$status
 
+# The recorded faults (tests/planted/*.toml) replayed one by one in a scratch
+# copy of the tree (build/planted/tree, its own build kept from run to run):
+# each planted, only what its tests need rebuilt, exactly its tests run, the
+# file put back. Fails on a fault no test catches and on an entry whose text
+# is no longer in its file; the table (entry, caught by, seconds) is printed
+# and written to build/planted/summary.json. AREA=<folder> replays one src
+# folder's entries, ENTRY=<text> those whose name, file or rule holds it;
+# BASELINE=1 first runs each entry's tests without its fault (they must pass).
+# Not part of `make test`: a first run builds the scratch tree whole.
+planted: setup
+	@$(PY) scripts/planted.py --jobs $(JOBS) $(if $(AREA),--area '$(AREA)') $(if $(ENTRY),--entry '$(ENTRY)') \
+		$(if $(BASELINE),--baseline)
+
 # Fuzzing with libFuzzer: the core instrumented, each target run for a bounded
 # time on a scratch copy of its seeds (fuzz/run.sh). Clang 14 cannot compile
 # libstdc++ 12's std::expected; clang 16 can once told its concepts are
@@ -165,8 +180,16 @@ fuzz-ci: fuzz-build
 	@fuzz/run.sh 20 fresh
 
 # Sets up and builds only what it needs (the module), then runs the demo.
+# (scripts/demo.sh COMMAND runs it on a qelm already built, as the
+# end-to-end suite does.)
 demo:
 	@scripts/demo.sh
+
+# `make demo` on a copy of the tree that was never built (tests/demo): the
+# set-up, the module's build with its progress shown, the bump. A whole build
+# of the module, so not part of `make e2e`.
+demo-fresh: setup
+	@$(PY) -m pytest -q -rs tests/demo
 
 install: setup
 	python3 -m pip install .
