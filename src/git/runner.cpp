@@ -37,9 +37,11 @@ Result<void> run_git(const std::vector<std::string>& args) {
     return {};
 }
 
-bool tool_available(std::string_view program) {
+Result<ToolState> probe_tool(std::string_view program) {
     RunOutcome outcome = run_captured(program, {"--version"});
-    return outcome.started && outcome.success;
+    if (!outcome.started && outcome.start_error == reaped_elsewhere_text)
+        return fail("Failed to run " + std::string(program) + ": " + outcome.start_error);
+    return outcome.started && outcome.success ? ToolState::available : ToolState::missing;
 }
 
 }  // namespace qelm

@@ -23,6 +23,10 @@ RunOutcome run_inherited(std::string_view program, const std::vector<std::string
 
 // "Running: git {}" echo, then the captured run, then the error texts.
 Result<void> run_git(const std::vector<std::string>& args);
-bool tool_available(std::string_view program);
+
+// Whether `program --version` answers with success. When another thread of
+// the host took its exit status, nothing can be told: an error says so.
+enum class ToolState { available, missing };
+Result<ToolState> probe_tool(std::string_view program);
 
 }  // namespace qelm

@@ -132,9 +132,9 @@ TEST_F(RunnerTest, ToolAvailableProbesWithVersion) {
     write_recorder(bin / "good", log, 0);
     write_recorder(bin / "bad", log, 1);
     OutputCapture capture;
-    EXPECT_TRUE(tool_available("good"));
-    EXPECT_FALSE(tool_available("bad"));
-    EXPECT_FALSE(tool_available("no-such-program-here"));
+    EXPECT_EQ(probe_tool("good"), ToolState::available);
+    EXPECT_EQ(probe_tool("bad"), ToolState::missing);
+    EXPECT_EQ(probe_tool("no-such-program-here"), ToolState::missing);
     Captured seen = capture.finish();
     EXPECT_EQ(read_file(log), "[--version]\n[--version]\n");
     EXPECT_EQ(seen.out, "");
