@@ -294,6 +294,13 @@ def little_room():
     resource.setrlimit(resource.RLIMIT_AS, (ROOM, ROOM))
 
 
+# The sanitizers' runtime needs room of its own: shadow memory beyond any
+# address-space limit, descriptors beyond a limit of 4.
+SANITIZED = "ASAN_OPTIONS" in os.environ
+
+
+@pytest.mark.skipif(SANITIZED, reason="AddressSanitizer maps its shadow memory past any "
+                    "address-space limit")
 @pytest.mark.parametrize("words, expected", [
     (["bump", "--yes"], ("stderr", b"No config found\n")),
     (["check"], ("stdout", b"  qelm.toml: qelm.toml: passed over: `file[0].src`: longer than "
@@ -314,6 +321,8 @@ def no_spare_descriptors():
     resource.setrlimit(resource.RLIMIT_NOFILE, (4, 4))
 
 
+@pytest.mark.skipif(SANITIZED, reason="the sanitizers' runtime opens descriptors of its own "
+                    "past a limit of 4")
 @pytest.mark.parametrize("words", [["bump", "--yes"], ["bump", "--dry-run"]])
 def test_too_many_open_files_is_said(qelm, project, words):
     project.write("qelm.toml", config("f.txt"))
