@@ -28,6 +28,7 @@
 #include "common/byte_search.hpp"
 #include "common/output.hpp"
 #include "common/text.hpp"
+#include "config/discovery.hpp"
 
 namespace {
 
@@ -154,7 +155,7 @@ Outcome write_changes(std::string_view text, const std::vector<Change>& changes,
     std::ofstream(s.file, std::ios::binary | std::ios::trunc) << text;
     Result<void> result;
     if (how == Writing::together) {
-        result = apply_changes(changes);
+        result = apply_changes(changes, find_project_root());
     } else {
         for (const Change& change : changes)
             if (change.selected && !(result = apply_change(change))) break;
