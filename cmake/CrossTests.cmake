@@ -13,7 +13,8 @@ file(GLOB cross_test_sources CONFIGURE_DEPENDS
      ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/support/*.cpp)
 list(FILTER cross_test_sources EXCLUDE REGEX "/(text|unicode_data)_test\\.cpp$")
 list(APPEND cross_test_sources ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/git/runner_test.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/writer/in_place_test.cpp)
+     ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/writer/in_place_test.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/writer/write_run.cpp)
 add_executable(unit_cross EXCLUDE_FROM_ALL ${cross_test_sources})
 target_include_directories(unit_cross PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit)
 target_compile_definitions(unit_cross PRIVATE QELM_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
