@@ -110,6 +110,21 @@ TEST(InPlace, ALeftoverCopyRefusesItsFile) {
     }
 }
 
+// A directory is listed once a second file needs it; until then, and in a
+// directory not listed, any copy may be there and is looked for.
+TEST(CopyListing, ADirectoryNotListedIsLookedIn) {
+    support::TempDir dir;
+    write_file(dir / "g.txt.qelm-backup", "old\n");
+    CopyListing listing;
+    listing.note(dir / "f.txt");
+    EXPECT_TRUE(listing.may_exist(dir / "f.txt.qelm-backup"));
+    EXPECT_TRUE(listing.may_exist(fs::path("/var/tmp") / "qelm-backup-1-2"));
+    listing.note(dir / "g.txt");
+    EXPECT_FALSE(listing.may_exist(dir / "f.txt.qelm-backup"));
+    EXPECT_TRUE(listing.may_exist(dir / "g.txt.qelm-backup"));
+    EXPECT_TRUE(listing.may_exist(fs::path("/elsewhere") / "x.qelm-backup"));
+}
+
 TEST(InPlace, AnotherUsersFileInTheTemporaryDirectoryIsNoCopy) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs a second user: run as root";
     support::TempDir dir;
