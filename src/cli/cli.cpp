@@ -250,6 +250,13 @@ std::optional<ParserExit> take_option(const Parser& p, std::string_view word, Bu
 }
 
 // The dry run's report format: "--format VALUE" or "--format=VALUE", at
+// The first "--" ends the options: it is taken, and every word after it is an argument.
+bool takes_double_dash(std::string_view word, bool& options_done) {
+    if (options_done || word != "--") return false;
+    options_done = true;
+    return true;
+}
+
 // `args[i]`; `i` moves past the value. Nothing when the word is another one.
 std::optional<ParserExit> take_format(const Parser& p, const std::vector<std::string>& args,
                                       std::size_t& i, std::optional<ReportFormat>& format) {
@@ -282,10 +289,7 @@ std::variant<CliCommand, ParserExit> parse_bump(Parser& p, const std::vector<std
     bool options_done = false;
     for (; i < args.size(); ++i) {
         std::string_view word = args[i];
-        if (!options_done && word == "--") {
-            options_done = true;
-            continue;
-        }
+        if (takes_double_dash(word, options_done)) continue;
         if (!options_done && is_format(word)) {
             if (auto done = take_format(p, args, i, format)) return *done;
             continue;
@@ -334,10 +338,7 @@ std::variant<CliCommand, ParserExit> parse_plain(Parser& p, const std::vector<st
     BumpCommand unused;
     for (; i < args.size(); ++i) {
         std::string_view word = args[i];
-        if (!options_done && word == "--") {
-            options_done = true;
-            continue;
-        }
+        if (takes_double_dash(word, options_done)) continue;
         if (options_done || !is_option(word)) return p.unexpected(word);
         if (auto done = take_option(p, word, unused)) return *done;
     }
@@ -392,10 +393,7 @@ std::variant<CliCommand, ParserExit> parse_restore(Parser& p, const std::vector<
     BumpCommand unused;
     for (; i < args.size(); ++i) {
         std::string_view word = args[i];
-        if (!options_done && word == "--") {
-            options_done = true;
-            continue;
-        }
+        if (takes_double_dash(word, options_done)) continue;
         if (!options_done && word == "--discard") {
             restore.choice = RestoreChoice::Discard;
             continue;
