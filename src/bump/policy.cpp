@@ -16,22 +16,35 @@ std::string for_file(const std::filesystem::path& src, FileKind kind, std::strin
 
 }  // namespace
 
-Result<std::string> validate_or_cast(std::string_view version, FileKind kind,
-                                     OnInvalidVersion policy, const std::filesystem::path& src) {
+std::expected<std::string, FormError> form_in(std::string_view version, FileKind kind,
+                                              OnInvalidVersion policy) {
     auto valid = validate_version(version, kind);
     if (valid) return std::string(version);  // a valid text is never cast
     if (policy == OnInvalidVersion::error)
-        return fail("Invalid version " + in_quotes(version) + for_file(src, kind, valid.error()));
-
+        return std::unexpected(FormError{NoForm::invalid, valid.error(), {}});
     auto cast = cast_version(version, kind);
-    if (!cast)
-        return fail("Cannot cast version " + in_quotes(version) +
-                    for_file(src, kind, cast.error()));
+    if (!cast) return std::unexpected(FormError{NoForm::cannot_cast, cast.error(), {}});
     auto recheck = validate_version(*cast, kind);
     if (!recheck)
-        return fail("Casted version " + in_quotes(*cast) + " is still invalid" +
-                    for_file(src, kind, recheck.error()));
-    return cast;
+        return std::unexpected(FormError{NoForm::still_invalid, recheck.error(), *cast});
+    return std::move(*cast);
+}
+
+Result<std::string> validate_or_cast(std::string_view version, FileKind kind,
+                                     OnInvalidVersion policy, const std::filesystem::path& src) {
+    auto form = form_in(version, kind, policy);
+    if (form) return std::move(*form);
+    const FormError& e = form.error();
+    switch (e.why) {
+        case NoForm::invalid:
+            return fail("Invalid version " + in_quotes(version) + for_file(src, kind, e.reason));
+        case NoForm::cannot_cast:
+            return fail("Cannot cast version " + in_quotes(version) +
+                        for_file(src, kind, e.reason));
+        case NoForm::still_invalid: break;
+    }
+    return fail("Casted version " + in_quotes(e.cast) + " is still invalid" +
+                for_file(src, kind, e.reason));
 }
 
 }  // namespace qelm

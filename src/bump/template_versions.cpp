@@ -1,18 +1,18 @@
 #include "bump/template_versions.hpp"
 
-#include "cast/cast.hpp"
-#include "version/validate.hpp"
+#include "bump/policy.hpp"
 
 namespace qelm {
 namespace {
 
 Result<std::string> in_flavour(std::string_view version, FileKind kind) {
-    if (validate_version(version, kind)) return std::string(version);
-    auto cast = cast_version(version, kind);
-    if (cast && validate_version(*cast, kind)) return cast;
+    auto form = form_in(version, kind, OnInvalidVersion::cast);
+    if (form) return std::move(*form);
+    const FormError& e = form.error();
     return fail("Cannot write version '" + std::string(version) + "' in the git texts as " +
                 std::string(flavour_name(kind)) + " (template-kind): " +
-                (cast ? "the cast " + *cast + " is still invalid" : cast.error()));
+                (e.why == NoForm::still_invalid ? "the cast " + e.cast + " is still invalid"
+                                                : e.reason));
 }
 
 }  // namespace
